@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The 47 host parameters: identifiers, layout, text conversions and the
+// logarithmic frequency mapping.
+namespace params
+{
+constexpr int numCrossovers = 7;
+constexpr int numSections = 8;
+constexpr int numParameters = 47;
+constexpr int versionHint = 1;
+
+// Identifiers of the numbered families, N counted from 1.
+juce::String xoverId (int n);        // "xover" + N
+juce::String xoverOnId (int n);      // "xover" + N + "_on"
+juce::String sectionOnId (int n);    // "s" + N + "_on"
+juce::String sectionWidthId (int n); // "s" + N + "_width"
+juce::String sectionMonoId (int n);  // "s" + N + "_mono"
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+juce::AudioParameterFloatAttributes degreesAttributes();
+juce::AudioParameterFloatAttributes frequencyAttributes();
+juce::NormalisableRange<float> logFrequencyRange (float start, float end);
+
+juce::String degreesToText (float value, int maximumLength);
+juce::String decibelsToText (float value, int maximumLength);
+juce::String frequencyToText (float value, int maximumLength);
+float textToNumber (const juce::String& text);
+float textToFrequency (const juce::String& text);
+
+float logRangeFrom0to1 (float start, float end, float normalised);
+float logRangeTo0to1 (float start, float end, float value);
+float logRangeSnap (float start, float end, float value);
+} // namespace params

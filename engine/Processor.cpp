@@ -1,0 +1,306 @@
+#include "engine/Processor.h"
+
+#include "editor/Editor.h"
+
+#include <cmath>
+
+namespace
+{
+float clampWidth (float degrees) { return juce::jlimit (0.0f, 2.0f, degrees / 90.0f); }
+} // namespace
+
+ZelTovinAudioProcessor::ZelTovinAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "WDSP", params::createParameterLayout())
+{
+    for (auto& s : scopeBuffer)
+        s.store (0.0f, std::memory_order_relaxed);
+
+    widthParam = apvts.getRawParameterValue ("width");
+    rangeLowParam = apvts.getRawParameterValue ("range_lo");
+    rangeHighParam = apvts.getRawParameterValue ("range_hi");
+    inPhaseParam = apvts.getRawParameterValue ("mono_compatible");
+    outputGainParam = apvts.getRawParameterValue ("output_gain");
+    bypassParam = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter ("bypass"));
+    splitParam = apvts.getRawParameterValue ("split");
+    linearPhaseParam = apvts.getRawParameterValue ("linear_phase");
+    linearQualityParam = apvts.getRawParameterValue ("linear_quality");
+
+    for (int n = 1; n <= params::numCrossovers; ++n)
+    {
+        xoverParams[(size_t) n - 1] = apvts.getRawParameterValue (params::xoverId (n));
+        xoverOnParams[(size_t) n - 1] = apvts.getRawParameterValue (params::xoverOnId (n));
+    }
+
+    for (int n = 1; n <= params::numSections; ++n)
+    {
+        sectionOnParams[(size_t) n - 1] = apvts.getRawParameterValue (params::sectionOnId (n));
+        sectionWidthParams[(size_t) n - 1] = apvts.getRawParameterValue (params::sectionWidthId (n));
+        sectionInPhaseParams[(size_t) n - 1] = apvts.getRawParameterValue (params::sectionMonoId (n));
+    }
+}
+
+ZelTovinAudioProcessor::~ZelTovinAudioProcessor()
+{
+    cancelPendingUpdate();
+}
+
+bool ZelTovinAudioProcessor::bypassParameterOn() const
+{
+    return bypassParam != nullptr && bypassParam->get();
+}
+
+void ZelTovinAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    currentSampleRate.store (sampleRate);
+    engine.width.exchange (clampWidth (widthParam->load()));
+    engine.rangeLow.exchange (rangeLowParam->load());
+    engine.rangeHigh.exchange (rangeHighParam->load());
+    engine.inPhase.exchange (inPhaseParam->load() > 0.5f);
+    engine.bypassed.exchange (bypassParameterOn());
+    pushSectionParameters();
+
+    lastLinearPhase.store (linearPhaseParam->load() > 0.5f);
+    lastLinearQuality.store (juce::roundToInt (linearQualityParam->load()));
+
+    {
+        const std::lock_guard<std::mutex> lock (linearPrepareMutex);
+        engine.setLinearQuality (lastLinearQuality.load());
+        engine.linearRequested.exchange (lastLinearPhase.load());
+        engine.prepare (sampleRate);
+    }
+
+    outputGain.reset (sampleRate, 0.02);
+    outputGain.setCurrentAndTargetValue (outputGainTarget (bypassParameterOn()));
+
+    setLatencySamples (latencyForEngine());
+}
+
+void ZelTovinAudioProcessor::pushSectionParameters()
+{
+    float frequencies[maxActiveCrossovers + 1];
+    int indices[maxActiveCrossovers + 1];
+    const int count = getActiveCrossovers (frequencies, indices);
+
+    engine.splitEnabled.exchange (splitParam->load() > 0.5f);
+    engine.numCrossovers.exchange (juce::jlimit (0, params::numCrossovers, count));
+    engine.listenIndex.exchange (listenIndex.load());
+
+    for (int i = 0; i < count; ++i)
+        engine.crossoverFreqs[(size_t) i].exchange (frequencies[i]);
+
+    for (size_t i = 0; i < (size_t) params::numSections; ++i)
+    {
+        engine.sectionOn[i].exchange (sectionOnParams[i]->load() > 0.5f);
+        engine.sectionWidth[i].exchange (clampWidth (sectionWidthParams[i]->load()));
+        engine.sectionInPhase[i].exchange (sectionInPhaseParams[i]->load() > 0.5f);
+    }
+}
+
+void ZelTovinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockInternal (buffer, bypassParameterOn());
+}
+
+void ZelTovinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockInternal (buffer, true);
+}
+
+// Audio thread: reads parameters through the cached atomics only.
+void ZelTovinAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer, bool bypassed)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (buffer.getNumChannels() < 2)
+        return;
+
+    engine.width.exchange (clampWidth (widthParam->load()));
+    const float lo = rangeLowParam->load();
+    const float hi = rangeHighParam->load();
+    engine.rangeLow.exchange (juce::jmin (lo, hi));
+    engine.rangeHigh.exchange (juce::jmax (lo, hi));
+    engine.inPhase.exchange (inPhaseParam->load() > 0.5f);
+    engine.bypassed.exchange (bypassed);
+    pushSectionParameters();
+
+    const bool linearPhase = linearPhaseParam->load() > 0.5f;
+    if (linearPhase != lastLinearPhase.load())
+    {
+        lastLinearPhase.store (linearPhase);
+        triggerAsyncUpdate();
+    }
+
+    const int quality = juce::roundToInt (linearQualityParam->load());
+    if (quality != lastLinearQuality.load())
+    {
+        lastLinearQuality.store (quality);
+        triggerAsyncUpdate();
+    }
+
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    const int n = buffer.getNumSamples();
+
+    if (getTotalNumInputChannels() < 2)
+        juce::FloatVectorOperations::copy (right, left, n);
+
+    int pos = scopeWritePos.load (std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
+    {
+        scopeBuffer[(size_t) pos].store ((left[i] + right[i]) * 0.5f, std::memory_order_relaxed);
+        pos = (pos + 1) & (scopeSize - 1);
+    }
+    scopeWritePos.store (pos, std::memory_order_release);
+
+    engine.process (left, right, left, right, n);
+    applyOutputGain (left, right, n, bypassed);
+}
+
+float ZelTovinAudioProcessor::outputGainTarget (bool bypassed) const
+{
+    return bypassed ? 1.0f : juce::Decibels::decibelsToGain (outputGainParam->load());
+}
+
+void ZelTovinAudioProcessor::applyOutputGain (float* left, float* right, int numSamples, bool bypassed)
+{
+    outputGain.setTargetValue (outputGainTarget (bypassed));
+
+    if (outputGain.isSmoothing())
+    {
+        // Once the ramp ends inside the block, getNextValue returns the target.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = outputGain.getNextValue();
+            left[i] *= g;
+            right[i] *= g;
+        }
+        return;
+    }
+
+    const float g = outputGain.getTargetValue();
+    if (! juce::exactlyEqual (g, 1.0f))
+    {
+        juce::FloatVectorOperations::multiply (left, g, numSamples);
+        juce::FloatVectorOperations::multiply (right, g, numSamples);
+    }
+}
+
+int ZelTovinAudioProcessor::latencyForEngine() const
+{
+    if (! engine.linearRequested.load())
+        return 0;
+
+    return wdsp::LinearPath::sizesFor (engine.sampleRate, engine.linearQuality.load()).latency();
+}
+
+void ZelTovinAudioProcessor::handleAsyncUpdate()
+{
+    {
+        const std::lock_guard<std::mutex> lock (linearPrepareMutex);
+
+        if (lastLinearQuality.load() != engine.linearQuality.load())
+        {
+            suspendProcessing (true);
+            engine.setLinearQuality (lastLinearQuality.load());
+            suspendProcessing (false);
+        }
+
+        if (lastLinearPhase.load() && ! engine.linearReady.load())
+        {
+            engine.linearPath.prepare (engine.sampleRate, engine.linearQuality.load());
+            engine.linearReady.exchange (true);
+        }
+
+        engine.linearRequested.exchange (lastLinearPhase.load());
+    }
+
+    setLatencySamples (latencyForEngine());
+}
+
+int ZelTovinAudioProcessor::getActiveCrossovers (float* frequencies, int* indices) const
+{
+    int count = 0;
+
+    for (int j = 0; j < params::numCrossovers; ++j)
+    {
+        if (xoverOnParams[(size_t) j]->load() < 0.5f)
+            continue;
+
+        const float f = xoverParams[(size_t) j]->load();
+        int pos = count;
+        while (pos > 0 && frequencies[pos - 1] > f)
+        {
+            frequencies[pos] = frequencies[pos - 1];
+            indices[pos] = indices[pos - 1];
+            --pos;
+        }
+        frequencies[pos] = f;
+        indices[pos] = j;
+        ++count;
+    }
+
+    if (count == 0)
+    {
+        frequencies[0] = xoverParams[0]->load();
+        indices[0] = 0;
+        return 1;
+    }
+
+    return count;
+}
+
+void ZelTovinAudioProcessor::copyScopeSamples (float* destination, int n) const
+{
+    const int m = juce::jmin (n, scopeSize);
+    if (m <= 0)
+        return;
+
+    const int start = scopeWritePos.load (std::memory_order_acquire) - m;
+    for (int i = 0; i < m; ++i)
+        destination[i] = scopeBuffer[(size_t) ((start + i) & (scopeSize - 1))].load (std::memory_order_relaxed);
+}
+
+bool ZelTovinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.inputBuses.getReference (0);
+    const auto out = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.outputBuses.getReference (0);
+
+    return out == juce::AudioChannelSet::stereo()
+           && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+}
+
+juce::AudioProcessorEditor* ZelTovinAudioProcessor::createEditor()
+{
+    return new ZelTovinAudioProcessorEditor (*this);
+}
+
+void ZelTovinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void ZelTovinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+        return;
+
+    // A value that does not read as a finite number would reach the engine as
+    // NaN or Inf: keep the parameter's current value in its place instead, so
+    // that the tree still holds a complete, finite value for every parameter.
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto value = param->getStringAttribute ("value");
+        if (! param->hasAttribute ("value") || std::isfinite (value.getDoubleValue()))
+            continue;
+
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (apvts.getParameter (param->getStringAttribute ("id"))))
+            param->setAttribute ("value", p->convertFrom0to1 (p->getValue()));
+    }
+
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
