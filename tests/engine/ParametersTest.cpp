@@ -1,0 +1,228 @@
+#include "ProcessorFixture.h"
+
+#include <cmath>
+
+namespace
+{
+enum class Kind
+{
+    floating,
+    toggle,
+    choice
+};
+
+struct ParameterRow
+{
+    const char* id;
+    const char* name;
+    Kind kind;
+    float start, end, defaultValue, normalisedDefault;
+};
+
+// Written out by hand from the parameter table: never derived from the code.
+const ParameterRow expectedParameters[] = {
+    { "width", "Width", Kind::floating, 0, 180, 90, 0.5f },
+    { "range_lo", "Range low", Kind::floating, 20, 20000, 20, 0.0f },
+    { "range_hi", "Range high", Kind::floating, 20, 20000, 20000, 1.0f },
+    { "mono_compatible", "In phase", Kind::toggle, 0, 1, 1, 1.0f },
+    { "bypass", "Bypass", Kind::toggle, 0, 1, 0, 0.0f },
+    { "linear_phase", "Linear phase", Kind::toggle, 0, 1, 0, 0.0f },
+    { "linear_quality", "Linear phase quality", Kind::choice, 0, 1, 0, 0.0f },
+    { "output_gain", "Output", Kind::floating, -24, 6, 0, 0.8f },
+    { "split", "Split", Kind::toggle, 0, 1, 0, 0.0f },
+    { "xover1_on", "Crossover 1 on", Kind::toggle, 0, 1, 1, 1.0f },
+    { "xover2_on", "Crossover 2 on", Kind::toggle, 0, 1, 0, 0.0f },
+    { "xover3_on", "Crossover 3 on", Kind::toggle, 0, 1, 0, 0.0f },
+    { "xover4_on", "Crossover 4 on", Kind::toggle, 0, 1, 0, 0.0f },
+    { "xover5_on", "Crossover 5 on", Kind::toggle, 0, 1, 0, 0.0f },
+    { "xover6_on", "Crossover 6 on", Kind::toggle, 0, 1, 0, 0.0f },
+    { "xover7_on", "Crossover 7 on", Kind::toggle, 0, 1, 0, 0.0f },
+    { "xover1", "Crossover 1", Kind::floating, 40, 16000, 500, 0.4216f },
+    { "xover2", "Crossover 2", Kind::floating, 40, 16000, 200, 0.2686f },
+    { "xover3", "Crossover 3", Kind::floating, 40, 16000, 500, 0.4216f },
+    { "xover4", "Crossover 4", Kind::floating, 40, 16000, 1200, 0.5677f },
+    { "xover5", "Crossover 5", Kind::floating, 40, 16000, 3000, 0.7206f },
+    { "xover6", "Crossover 6", Kind::floating, 40, 16000, 6000, 0.8363f },
+    { "xover7", "Crossover 7", Kind::floating, 40, 16000, 12000, 0.9520f },
+    { "s1_on", "Section 1 on", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s1_width", "Section 1 width", Kind::floating, 0, 180, 90, 0.5f },
+    { "s1_mono", "Section 1 in phase", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s2_on", "Section 2 on", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s2_width", "Section 2 width", Kind::floating, 0, 180, 90, 0.5f },
+    { "s2_mono", "Section 2 in phase", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s3_on", "Section 3 on", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s3_width", "Section 3 width", Kind::floating, 0, 180, 90, 0.5f },
+    { "s3_mono", "Section 3 in phase", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s4_on", "Section 4 on", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s4_width", "Section 4 width", Kind::floating, 0, 180, 90, 0.5f },
+    { "s4_mono", "Section 4 in phase", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s5_on", "Section 5 on", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s5_width", "Section 5 width", Kind::floating, 0, 180, 90, 0.5f },
+    { "s5_mono", "Section 5 in phase", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s6_on", "Section 6 on", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s6_width", "Section 6 width", Kind::floating, 0, 180, 90, 0.5f },
+    { "s6_mono", "Section 6 in phase", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s7_on", "Section 7 on", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s7_width", "Section 7 width", Kind::floating, 0, 180, 90, 0.5f },
+    { "s7_mono", "Section 7 in phase", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s8_on", "Section 8 on", Kind::toggle, 0, 1, 1, 1.0f },
+    { "s8_width", "Section 8 width", Kind::floating, 0, 180, 90, 0.5f },
+    { "s8_mono", "Section 8 in phase", Kind::toggle, 0, 1, 1, 1.0f },
+};
+} // namespace
+
+TEST (Parameters, AllFortySevenInHostOrderWithTheirRangesAndDefaults)
+{
+    ZelTovinAudioProcessor p;
+    const auto& list = p.getParameters();
+    ASSERT_EQ (list.size(), 47);
+    ASSERT_EQ (std::size (expectedParameters), 47u);
+
+    for (int i = 0; i < list.size(); ++i)
+    {
+        const auto& row = expectedParameters[i];
+        SCOPED_TRACE (row.id);
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (list[i]);
+        ASSERT_NE (param, nullptr);
+        EXPECT_EQ (param->getParameterID(), row.id);
+        EXPECT_EQ (param->getName (100), row.name);
+        EXPECT_EQ (param->getVersionHint(), 1);
+        EXPECT_TRUE (param->isAutomatable());
+        EXPECT_FALSE (param->isMetaParameter());
+
+        switch (row.kind)
+        {
+            case Kind::floating: EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (param), nullptr); break;
+            case Kind::toggle: EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (param), nullptr); break;
+            case Kind::choice: EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (param), nullptr); break;
+        }
+
+        const auto& range = param->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, row.start);
+        EXPECT_FLOAT_EQ (range.end, row.end);
+        EXPECT_NEAR (param->convertFrom0to1 (param->getDefaultValue()), row.defaultValue, row.defaultValue * 1e-5f);
+        EXPECT_NEAR (param->getDefaultValue(), row.normalisedDefault, 5e-5f);
+        EXPECT_NEAR (rawParam (p, row.id), row.defaultValue, row.defaultValue * 1e-5f);
+    }
+}
+
+TEST (Parameters, QualityChoiceNamesItsTwoEntries)
+{
+    ZelTovinAudioProcessor p;
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p.apvts.getParameter ("linear_quality"));
+    ASSERT_NE (choice, nullptr);
+    EXPECT_EQ (choice->choices, (juce::StringArray { "Low latency", "High" }));
+    const juce::AudioProcessorParameter& asHostSeesIt = *choice;
+    EXPECT_EQ (asHostSeesIt.getText (0.0f, 100), "Low latency");
+    EXPECT_EQ (asHostSeesIt.getText (1.0f, 100), "High");
+    EXPECT_EQ (p.apvts.getParameter ("split")->getText (1.0f, 100), "On");
+}
+
+namespace
+{
+struct TextCase
+{
+    juce::String (*toText) (float, int);
+    float value;
+    const char* text;
+};
+
+const TextCase textCases[] = {
+    { params::degreesToText, 90.0f, "90\xc2\xb0" },          { params::degreesToText, 179.6f, "180\xc2\xb0" },
+    { params::degreesToText, 0.5f, "0\xc2\xb0" },            { params::degreesToText, 2.5f, "2\xc2\xb0" },
+    { params::decibelsToText, 6.0f, "+6.0 dB" },            { params::decibelsToText, 0.1f, "+0.1 dB" },
+    { params::decibelsToText, 0.0f, "0.0 dB" },             { params::decibelsToText, -0.1f, "-0.1 dB" },
+    { params::decibelsToText, -24.0f, "-24.0 dB" },         { params::frequencyToText, 20.0f, "20 Hz" },
+    { params::frequencyToText, 999.6f, "1000 Hz" },         { params::frequencyToText, 1000.0f, "1.0 kHz" },
+    { params::frequencyToText, 1234.0f, "1.2 kHz" },        { params::frequencyToText, 9999.0f, "10.0 kHz" },
+    { params::frequencyToText, 10000.0f, "10 kHz" },        { params::frequencyToText, 16000.0f, "16 kHz" },
+    { params::frequencyToText, 12345.6f, "12.3456 kHz" },
+};
+} // namespace
+
+TEST (Parameters, ValuesReadAsTheirText)
+{
+    for (const auto& c : textCases)
+    {
+        SCOPED_TRACE (c.value);
+        EXPECT_EQ (c.toText (c.value, 100), juce::String (juce::CharPointer_UTF8 (c.text)));
+    }
+}
+
+TEST (Parameters, HostSeesTheTextOfTheDefaults)
+{
+    const struct
+    {
+        const char* id;
+        const char* text;
+    } cases[] = {
+        { "width", "90\xc2\xb0" }, { "range_lo", "20 Hz" },    { "range_hi", "20 kHz" },
+        { "output_gain", "0.0 dB" }, { "xover1", "500 Hz" },     { "xover4", "1.2 kHz" },
+        { "s8_width", "90\xc2\xb0" }, { "mono_compatible", "On" }, { "linear_quality", "Low latency" },
+    };
+
+    ZelTovinAudioProcessor p;
+    for (const auto& c : cases)
+        EXPECT_EQ (p.apvts.getParameter (c.id)->getCurrentValueAsText(), juce::String (juce::CharPointer_UTF8 (c.text))) << c.id;
+}
+
+namespace
+{
+struct ParseCase
+{
+    float (*parse) (const juce::String&);
+    const char* text;
+    float expected;
+};
+
+const ParseCase parseCases[] = {
+    { params::textToNumber, "90\xc2\xb0", 90.0f },     { params::textToNumber, "-3,5 dB", -3.5f },
+    { params::textToNumber, "+2", 2.0f },              { params::textToNumber, "no digits", 0.0f },
+    { params::textToFrequency, "1.2 kHz", 1200.0f },   { params::textToFrequency, "2k", 2000.0f },
+    { params::textToFrequency, "2.5k", 2500.0f },      { params::textToFrequency, "12,5 kHz", 12500.0f },
+    { params::textToFrequency, "500 Hz", 500.0f },     { params::textToFrequency, "1.2 KHz", 1.2f },
+    { params::textToFrequency, "-500", 500.0f },
+};
+} // namespace
+
+TEST (Parameters, TypedTextParsesToNumbers)
+{
+    for (const auto& c : parseCases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_FLOAT_EQ (c.parse (juce::String (juce::CharPointer_UTF8 (c.text))), c.expected);
+    }
+}
+
+TEST (Parameters, TypedValuesAreLimitedByTheRange)
+{
+    const struct
+    {
+        const char* id;
+        const char* typed;
+        float expected;
+    } cases[] = {
+        { "width", "200", 180.0f },     { "width", "-10", 0.0f },       { "range_lo", "5 Hz", 20.0f },
+        { "xover2", "30k", 16000.0f },  { "output_gain", "-3,5 dB", -3.5f },
+    };
+
+    ZelTovinAudioProcessor p;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* param = p.apvts.getParameter (c.id);
+        EXPECT_NEAR (param->convertFrom0to1 (param->getValueForText (c.typed)), c.expected, 1e-3f);
+    }
+}
+
+TEST (Parameters, LogMappingRoundTripsDefaults)
+{
+    for (const float f : { 20.0f, 500.0f, 1200.0f, 20000.0f })
+    {
+        const float v = params::logRangeTo0to1 (20.0f, 20000.0f, f);
+        EXPECT_NEAR (params::logRangeFrom0to1 (20.0f, 20000.0f, v), f, f * 1e-6f);
+    }
+    EXPECT_FLOAT_EQ (params::logRangeFrom0to1 (20.0f, 20000.0f, 0.5f), std::sqrt (20.0f * 20000.0f));
+    EXPECT_FLOAT_EQ (params::logRangeSnap (40.0f, 16000.0f, 10.0f), 40.0f);
+    EXPECT_FLOAT_EQ (params::logRangeSnap (40.0f, 16000.0f, 30000.0f), 16000.0f);
+}

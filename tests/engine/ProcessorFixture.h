@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/Processor.h"
+
+#include <gtest/gtest.h>
+
+// Sets a parameter to a plain value (its own units) as a host would.
+inline void setParam (ZelTovinAudioProcessor& p, const juce::String& id, float plainValue)
+{
+    auto* param = p.apvts.getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+}
+
+inline float rawParam (const ZelTovinAudioProcessor& p, const juce::String& id)
+{
+    return p.apvts.getRawParameterValue (id)->load();
+}
+
+// A stereo buffer of deterministic noise in -0.5..0.5.
+inline juce::AudioBuffer<float> noiseBuffer (int channels, int samples, juce::int64 seed = 1)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+    return buffer;
+}
+
+inline void processOnce (ZelTovinAudioProcessor& p, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}

@@ -1,0 +1,76 @@
+#include "AllocationGuard.h"
+#include "ProcessorFixture.h"
+
+#include <memory>
+
+TEST (AllocationGuard, CatchesAnAllocationInsideItsScope)
+{
+    tovin::test::ScopedAllocationGuard guard;
+    auto p = std::make_unique<int> (7);
+    EXPECT_GE (guard.violations(), 1);
+}
+
+TEST (AllocationGuard, IgnoresOtherThreadsAndCodeOutsideItsScope)
+{
+    auto before = std::make_unique<std::vector<int>> (100);
+    tovin::test::ScopedAllocationGuard guard;
+    std::thread ([] { auto v = std::make_unique<std::vector<int>> (100); }).join();
+    const int seen = guard.violations();
+    EXPECT_LE (seen, 2) << "only the thread object itself, made by this thread";
+}
+
+namespace
+{
+struct BlockPlan
+{
+    const char* name;
+    std::vector<int> sizes; // repeated in turn
+};
+
+void expectNoAllocation (double rate, const BlockPlan& plan, bool monoInput)
+{
+    SCOPED_TRACE (testing::Message() << rate << " Hz, " << plan.name << (monoInput ? ", mono input" : ""));
+    ZelTovinAudioProcessor p;
+    if (monoInput)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::mono());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        ASSERT_TRUE (p.setBusesLayout (layout));
+    }
+    p.prepareToPlay (rate, 4096);
+    setParam (p, "split", 1.0f);
+    setParam (p, params::xoverOnId (4), 1.0f);
+
+    auto buffer = noiseBuffer (2, 4096);
+    juce::MidiBuffer midi;
+    for (int round = 0; round < 24; ++round)
+    {
+        const int n = plan.sizes[(size_t) round % plan.sizes.size()];
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+        // Automation between blocks, as a host does: the gain ramps, bypass flips.
+        setParam (p, "output_gain", round % 2 == 0 ? -6.0f : 3.0f);
+        setParam (p, "bypass", round % 5 == 4 ? 1.0f : 0.0f);
+        setParam (p, "width", (float) (round * 7 % 180));
+
+        tovin::test::ScopedAllocationGuard guard;
+        p.processBlock (view, midi);
+        ASSERT_EQ (guard.violations(), 0) << "block " << round << " of " << n << " samples";
+    }
+}
+} // namespace
+
+TEST (Realtime, ProcessBlockNeverAllocates)
+{
+    const BlockPlan plans[] = {
+        { "1", { 1 } },       { "2", { 2 } },     { "31", { 31 } },   { "32", { 32 } },
+        { "33", { 33 } },     { "511", { 511 } }, { "512", { 512 } }, { "4096", { 4096 } },
+        { "changing every block", { 1, 4096, 33, 0, 512, 2, 31, 1000, 64 } },
+    };
+
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+        for (const auto& plan : plans)
+            expectNoAllocation (rate, plan, false);
+
+    expectNoAllocation (48000.0, plans[8], true);
+}

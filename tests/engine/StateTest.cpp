@@ -1,0 +1,176 @@
+#include "ProcessorFixture.h"
+
+#include <cmath>
+
+namespace
+{
+std::map<juce::String, float> allValues (const ZelTovinAudioProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            values[ranged->getParameterID()] = rawParam (p, ranged->getParameterID());
+    return values;
+}
+
+// Moves every parameter away from its default, each to a different place.
+void setAllAwayFromDefaults (ZelTovinAudioProcessor& p)
+{
+    int i = 0;
+    for (auto* param : p.getParameters())
+    {
+        const float v = param->getDefaultValue() > 0.5f ? 0.1f + 0.01f * (float) (i % 10) : 0.9f - 0.01f * (float) (i % 10);
+        param->setValueNotifyingHost (v);
+        ++i;
+    }
+}
+
+juce::MemoryBlock stateOf (ZelTovinAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+// A state block with the standard header around any text, well-formed or not.
+juce::MemoryBlock rawBlock (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size() + 1);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock blockFromXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+    return block;
+}
+} // namespace
+
+TEST (State, RoundTripsEveryParameterIntoAFreshInstance)
+{
+    ZelTovinAudioProcessor source;
+    setAllAwayFromDefaults (source);
+    source.listenIndex = 3;
+    const auto block = stateOf (source);
+
+    ZelTovinAudioProcessor target;
+    target.listenIndex = 1;
+    const auto defaults = allValues (target);
+    target.setStateInformation (block.getData(), (int) block.getSize());
+
+    const auto expected = allValues (source);
+    const auto restored = allValues (target);
+    ASSERT_EQ (restored.size(), 47u);
+    for (const auto& [id, value] : expected)
+    {
+        EXPECT_FLOAT_EQ (restored.at (id), value) << id;
+        EXPECT_NE (value, defaults.at (id)) << id << " must leave its default for the test to mean anything";
+    }
+    EXPECT_EQ (target.listenIndex.load(), 1) << "the listen index is not part of the state";
+}
+
+TEST (State, BlockIsTheTreeXmlBehindTheStandardHeader)
+{
+    ZelTovinAudioProcessor p;
+    const auto block = stateOf (p);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "WDSP");
+    EXPECT_EQ (xml->getNumChildElements(), 47);
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "PARAM");
+}
+
+TEST (State, RootTagIsMatchedWithoutRegardToCase)
+{
+    ZelTovinAudioProcessor p;
+    const auto block = blockFromXml (R"(<wdsp><PARAM id="width" value="33"/></wdsp>)");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (rawParam (p, "width"), 33.0f);
+}
+
+TEST (State, BadBlocksAreIgnoredAndChangeNothing)
+{
+    ZelTovinAudioProcessor reference;
+    setAllAwayFromDefaults (reference);
+    const auto good = stateOf (reference);
+
+    const auto withBytes = [&good] (std::initializer_list<std::pair<size_t, juce::uint8>> patches) {
+        juce::MemoryBlock b (good);
+        for (const auto& [at, value] : patches)
+            b[at] = (char) value;
+        return b;
+    };
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    } cases[] = {
+        { "empty", juce::MemoryBlock() },
+        { "header only", juce::MemoryBlock (good.getData(), 8) },
+        { "truncated", juce::MemoryBlock (good.getData(), 40) },
+        { "wrong magic", withBytes ({ { 0, 0x00 } }) },
+        { "length 2^31", withBytes ({ { 4, 0 }, { 5, 0 }, { 6, 0 }, { 7, 0x80 } }) },
+        { "length 2^32 - 1", withBytes ({ { 4, 0xff }, { 5, 0xff }, { 6, 0xff }, { 7, 0xff } }) },
+        { "length 0", withBytes ({ { 4, 0 }, { 5, 0 }, { 6, 0 }, { 7, 0 } }) },
+        { "malformed xml", rawBlock (R"(<WDSP><PARAM id="width" value="10")") },
+        { "another root", blockFromXml (R"(<OTHER><PARAM id="width" value="10"/></OTHER>)") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ZelTovinAudioProcessor p;
+        setParam (p, "width", 120.0f);
+        const auto before = allValues (p);
+        p.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        EXPECT_EQ (allValues (p), before);
+    }
+}
+
+TEST (State, NonFiniteValuesKeepTheCurrentValueAndTheNextStateStaysComplete)
+{
+    for (const char* bad : { "nan", "inf", "-inf" })
+    {
+        SCOPED_TRACE (bad);
+        ZelTovinAudioProcessor source;
+        setParam (source, "output_gain", -3.0f);
+        setParam (source, "xover2", 2500.0f);
+        auto xml = source.apvts.copyState().createXml();
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == "width")
+                param->setAttribute ("value", bad);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+        ZelTovinAudioProcessor p;
+        setParam (p, "width", 45.0f);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+
+        EXPECT_FLOAT_EQ (rawParam (p, "width"), 45.0f);
+        EXPECT_FLOAT_EQ (rawParam (p, "output_gain"), -3.0f);
+        EXPECT_NEAR (rawParam (p, "xover2"), 2500.0f, 0.5f);
+        for (const auto& [id, value] : allValues (p))
+            EXPECT_TRUE (std::isfinite (value)) << id;
+
+        auto saved = juce::AudioProcessor::getXmlFromBinary (stateOf (p).getData(), (int) stateOf (p).getSize());
+        ASSERT_NE (saved, nullptr);
+        int params = 0;
+        for (auto* param : saved->getChildWithTagNameIterator ("PARAM"))
+        {
+            ++params;
+            EXPECT_TRUE (std::isfinite (param->getDoubleAttribute ("value"))) << param->getStringAttribute ("id");
+        }
+        EXPECT_EQ (params, 47);
+    }
+}
