@@ -3,6 +3,7 @@
 #include "editor/Editor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -146,6 +147,12 @@ void ZelTovinAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
 
     if (getTotalNumInputChannels() < 2)
         juce::FloatVectorOperations::copy (right, left, n);
+
+    // A NaN or Inf from the host would stay in every recursive filter state:
+    // such samples are taken as silence.
+    for (float* channel : { left, right })
+        for (int i = 0; i < n; ++i)
+            channel[i] = std::abs (channel[i]) <= std::numeric_limits<float>::max() ? channel[i] : 0.0f;
 
     int pos = scopeWritePos.load (std::memory_order_relaxed);
     for (int i = 0; i < n; ++i)

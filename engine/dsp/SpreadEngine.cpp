@@ -1,6 +1,11 @@
 #include "dsp/SpreadEngine.h"
 
+#include "dsp/Butterworth.h"
+#include "dsp/Decorrelator.h"
+#include "dsp/DspMath.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace wdsp
 {
@@ -8,12 +13,49 @@ namespace
 {
 constexpr float defaultCrossovers[SpreadEngine::maxCrossovers] = { 80.0f, 200.0f, 500.0f, 1200.0f,
                                                                    3000.0f, 6000.0f, 12000.0f };
+constexpr double inPhaseCap = 150.0 * pi / 180.0;
+constexpr double rotationCap = 170.0 * pi / 180.0;
+constexpr float maxTanAngle = 2.6179938f; // 150 degrees: tan(angle / 2) stays finite
+constexpr double flushThreshold = 1e-30;
+
+template <size_t N>
+void flushArray (double (&values)[N]) noexcept
+{
+    for (auto& v : values)
+        v = std::abs (v) < flushThreshold ? 0.0 : v;
 }
+
+template <typename T, size_t N>
+void flushArray (T (&values)[N]) noexcept
+{
+    for (auto& inner : values)
+        flushArray (inner);
+}
+
+void flushCrossoverState (CrossoverState& s) noexcept
+{
+    flushArray (s.lowPassState);
+    flushArray (s.highPassState);
+    flushArray (s.allPassState);
+}
+
+double correlationOf (double sxy, double sxx, double syy)
+{
+    const double root = std::sqrt (sxx * syy);
+    return root > 1e-12 ? sxy / root : 1.0;
+}
+
+// Moves value by step toward target without passing it.
+float rampToward (float value, float target, float step) noexcept
+{
+    return value < target ? std::min (target, value + step) : std::max (target, value - step);
+}
+} // namespace
 
 SpreadEngine::SpreadEngine()
 {
-    for (int i = 0; i < maxCrossovers; ++i)
-        crossoverFreqs[(size_t) i].exchange (defaultCrossovers[i]);
+    for (size_t i = 0; i < (size_t) maxCrossovers; ++i)
+        crossoverFreqs[i].exchange (defaultCrossovers[i]);
 
     for (size_t i = 0; i < (size_t) maxSections; ++i)
     {
@@ -24,9 +66,43 @@ SpreadEngine::SpreadEngine()
     }
 }
 
+double SpreadEngine::targetAngle (double widthValue, double correlation, bool inPhaseMode)
+{
+    const double cap = inPhaseMode ? inPhaseCap : rotationCap;
+    const double degrees = 90.0 * std::clamp (widthValue, 0.0, 2.0);
+    const double e = std::cos (std::min (cap, degrees * pi / 180.0));
+
+    if (correlation <= e || correlation <= 0.001)
+        return 0.0;
+
+    const double r = std::clamp (e / std::min (correlation, 1.0), -1.0, 1.0);
+    return std::min (cap, std::acos (r));
+}
+
+int SpreadEngine::computeMode() const
+{
+    if (! splitEnabled.load())
+        return inPhase.load() ? 1 : 0;
+
+    const int count = std::clamp (numCrossovers.load(), 0, maxCrossovers);
+    for (size_t i = 0; i <= (size_t) count; ++i)
+        if (sectionOn[i].load() && ! sectionInPhase[i].load())
+            return 3;
+    return 2;
+}
+
 void SpreadEngine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    correlationCoeff = 1.0 - std::exp (-1.0 / (0.3 * sampleRate));
+    smoothingCoeff = (float) (1.0 - std::exp (-32.0 / (0.04 * sampleRate)));
+    rampStep = (float) (1.0 / (0.02 * sampleRate));
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        bandPass[i] = decorrelatorBandPass (i, sampleRate);
+        allPassCoeffs[i] = decorrelatorAllPassCoefficient (i, sampleRate);
+    }
 
     if (linearReady.load() || linearRequested.load())
     {
@@ -42,7 +118,30 @@ void SpreadEngine::prepare (double newSampleRate)
 
 void SpreadEngine::reset()
 {
-    smoothedAngle = 0.0f;
+    clearRecursiveState();
+    inputSxy = inputSxx = inputSyy = 0.0;
+    outputSxy = outputSxx = outputSyy = 0.0;
+
+    smoothedWidth = width.load();
+    smoothedRangeLow = rangeLow.load();
+    smoothedRangeHigh = rangeHigh.load();
+
+    const double cap = inPhase.load() ? inPhaseCap : rotationCap;
+    smoothedAngle = (float) std::min (cap, 90.0 * std::clamp ((double) smoothedWidth, 0.0, 2.0) * pi / 180.0);
+    cosHalf = std::cos (smoothedAngle / 2.0f);
+    sinHalf = std::sin (smoothedAngle / 2.0f);
+    tanHalf = std::tan (std::min (maxTanAngle, smoothedAngle) / 2.0f);
+
+    wetGain = bypassed.load() ? 0.0f : 1.0f;
+    updateRange();
+    effectiveListen = -1;
+    listenGain = 0.0f;
+    resetSections (1.0);
+
+    computeSectionCosSin (sectionCos, sectionSin);
+    mode = computeMode();
+    updateSectionWeights();
+    std::copy (std::begin (targetBandGains), std::end (targetBandGains), std::begin (bandGains));
 }
 
 void SpreadEngine::setLinearQuality (int quality)
@@ -63,13 +162,10 @@ void SpreadEngine::setLinearQuality (int quality)
 
 void SpreadEngine::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
 {
-    // The widening paths are not in yet: the engine passes audio through.
-    if (numSamples > 0)
+    for (int offset = 0; offset < numSamples; offset += chunkSize)
     {
-        if (outL != inL)
-            std::copy (inL, inL + numSamples, outL);
-        if (outR != inR)
-            std::copy (inR, inR + numSamples, outR);
+        const int count = std::min (chunkSize, numSamples - offset);
+        processChunk (inL + offset, inR + offset, outL + offset, outR + offset, count);
     }
 
     publishMeters();
@@ -77,8 +173,422 @@ void SpreadEngine::process (const float* inL, const float* inR, float* outL, flo
 
 void SpreadEngine::publishMeters()
 {
-    outputCorrelation.exchange (1.0f);
-    inputCorrelation.exchange (1.0f);
+    outputCorrelation.exchange ((float) correlationOf (outputSxy, outputSxx, outputSyy));
+    inputCorrelation.exchange ((float) correlationOf (inputSxy, inputSxx, inputSyy));
     currentAngle.exchange (smoothedAngle);
+    for (size_t i = 0; i < (size_t) maxSections; ++i)
+        sectionAngles[i].exchange ((float) (sectionRotation[i] + sectionInPhaseAngle[i]));
+}
+
+double SpreadEngine::inputCorrelationEstimate() const
+{
+    return correlationOf (inputSxy, inputSxx, inputSyy);
+}
+
+// Audio thread: control smoothing and redesigns once per chunk, then the path.
+void SpreadEngine::processChunk (const float* inL, const float* inR, float* outL, float* outR, int count)
+{
+    const float k = smoothingCoeff;
+
+    smoothedWidth += (width.load() - smoothedWidth) * k;
+    smoothedRangeLow *= std::pow (rangeLow.load() / smoothedRangeLow, k);
+    smoothedRangeHigh *= std::pow (rangeHigh.load() / smoothedRangeHigh, k);
+
+    if (std::abs (smoothedRangeLow / designedRangeLow - 1.0f) > 1e-4f
+        || std::abs (smoothedRangeHigh / designedRangeHigh - 1.0f) > 1e-4f)
+        updateRange();
+
+    bool crossoversMoved = false;
+    for (size_t i = 0; i < (size_t) maxCrossovers; ++i)
+    {
+        const float target = crossoverFreqs[i].load();
+        float& s = smoothedCrossovers[i];
+        if (s != target)
+        {
+            s *= std::pow (target / s, k);
+            if (std::abs (s / target - 1.0f) < 1e-5f)
+                s = target;
+        }
+        crossoversMoved = crossoversMoved || std::abs (s / designedCrossovers[i] - 1.0f) > 1e-4f;
+    }
+    if (crossoversMoved)
+        updateCrossovers();
+
+    const double c = inputCorrelationEstimate();
+
+    smoothedAngle += ((float) targetAngle (smoothedWidth, c, inPhase.load()) - smoothedAngle) * k;
+
+    for (int i = 0; i < maxSections; ++i)
+    {
+        const double target = sectionTarget (i, c);
+        const bool sectionIsInPhase = sectionInPhase[(size_t) i].load();
+        sectionInPhaseAngle[i] += ((sectionIsInPhase ? target : 0.0) - sectionInPhaseAngle[i]) * k;
+        sectionRotation[i] += ((sectionIsInPhase ? 0.0 : target) - sectionRotation[i]) * k;
+    }
+
+    // The linear-phase road is not switchable yet: the recursive path always runs.
+    processRecursive (inL, inR, outL, outR, count, c);
+}
+
+double SpreadEngine::sectionTarget (int section, double correlation) const
+{
+    const auto i = (size_t) section;
+    if (section > numCrossovers.load() || ! sectionOn[i].load())
+        return 0.0;
+    return targetAngle (sectionWidth[i].load(), correlation, sectionInPhase[i].load());
+}
+
+void SpreadEngine::resetSections (double correlation)
+{
+    designedCount = std::clamp (numCrossovers.load(), 0, maxCrossovers);
+    for (size_t i = 0; i < (size_t) maxCrossovers; ++i)
+        smoothedCrossovers[i] = crossoverFreqs[i].load();
+    updateCrossovers();
+
+    for (int i = 0; i < maxSections; ++i)
+    {
+        const double target = sectionTarget (i, correlation);
+        const bool sectionIsInPhase = sectionInPhase[(size_t) i].load();
+        sectionInPhaseAngle[i] = sectionIsInPhase ? target : 0.0;
+        sectionRotation[i] = sectionIsInPhase ? 0.0 : target;
+    }
+}
+
+void SpreadEngine::updateRange()
+{
+    const double low = std::clamp ((double) smoothedRangeLow, 20.0, 10000.0);
+    const double high = std::max (2.0 * low, std::clamp ((double) smoothedRangeHigh, 20.0, 20000.0));
+    const double range[2] = { low, high };
+
+    rangeFilters = RangeFilters (range, sampleRate);
+    computeRangeWeights (range, sampleRate, rangeWeights);
+    decorrelatorHighPass = butterworthHighPass (0.6 * low, sampleRate);
+
+    designedRangeLow = smoothedRangeLow;
+    designedRangeHigh = smoothedRangeHigh;
+}
+
+void SpreadEngine::updateCrossovers()
+{
+    double frequencies[maxCrossovers];
+    for (int i = 0; i < maxCrossovers; ++i)
+    {
+        designedCrossovers[i] = smoothedCrossovers[i];
+        frequencies[i] = smoothedCrossovers[i];
+    }
+    crossovers.design (frequencies, designedCount, sampleRate);
+    splitHighPassFreq = -1.0;
+    updateListenFilters();
+}
+
+void SpreadEngine::clearRecursiveState()
+{
+    channels[0] = ChannelState {};
+    channels[1] = ChannelState {};
+    std::fill (&bandState[0][0], &bandState[0][0] + numBands * 4, 0.0);
+    std::fill (&decorrelatorHighPassState[0][0], &decorrelatorHighPassState[0][0] + 4, 0.0);
+}
+
+void SpreadEngine::computeSectionCosSin (double* cosOut, double* sinOut) const
+{
+    cosOut[0] = 1.0;
+    sinOut[0] = 0.0;
+    for (int k = 0; k < maxSections; ++k)
+    {
+        cosOut[k + 1] = std::cos (sectionRotation[k] / 2.0);
+        sinOut[k + 1] = std::sin (sectionRotation[k] / 2.0);
+    }
+}
+
+void SpreadEngine::updateSectionWeights()
+{
+    if (mode < 2)
+    {
+        std::copy (std::begin (rangeWeights), std::end (rangeWeights), std::begin (targetBandGains));
+        return;
+    }
+
+    double gains[maxSections];
+    for (int i = 0; i < maxSections; ++i)
+        gains[i] = std::tan (sectionInPhaseAngle[i] / 2.0);
+    crossovers.mixBandWeights (gains, targetBandGains);
+
+    // The high-pass after the decorrelator sits below the lowest in-phase section.
+    double corner = 12.0;
+    for (int i = 0; i <= crossovers.numCrossovers; ++i)
+    {
+        if (gains[i] > 0.0)
+        {
+            corner = i > 0 ? 0.6 * crossovers.frequencies[i - 1] : 12.0;
+            break;
+        }
+    }
+    if (corner != splitHighPassFreq)
+    {
+        splitHighPassFreq = corner;
+        splitHighPass = butterworthHighPass (corner, sampleRate);
+    }
+}
+
+void SpreadEngine::updateListenFilters()
+{
+    const int s = effectiveListen;
+    if (s < 0)
+        return;
+    if (s > 0)
+        listenHighPass = butterworthHighPass (crossovers.frequencies[s - 1], sampleRate);
+    if (s < crossovers.numCrossovers)
+        listenLowPass = butterworthLowPass (crossovers.frequencies[s], sampleRate);
+}
+
+double SpreadEngine::decorrelate (double x, const Biquad& highPass)
+{
+    double sum = 0.0;
+    for (int j = 0; j < numBands; ++j)
+    {
+        double* s = bandState[j];
+        const double b = bandPass[j].process (x, s);
+        const double c = allPassCoeffs[j];
+        const double a = c * b + s[2] - c * s[3];
+        s[2] = b;
+        s[3] = a;
+        sum += bandGains[j] * a;
+    }
+    return highPass.processTwice (-sum, decorrelatorHighPassState);
+}
+
+void SpreadEngine::hilbertBranches (ChannelState& state, double x, double& a, double& b)
+{
+    a = state.delayA;
+    state.delayA = processHilbertBranch (hilbertCoefficientsA, state.hilbertA, x);
+    b = processHilbertBranch (hilbertCoefficientsB, state.hilbertB, x);
+}
+
+double SpreadEngine::rotateChannel (ChannelState& state, double x, double sign)
+{
+    double a, b;
+    hilbertBranches (state, x, a, b);
+
+    const auto& rf = rangeFilters;
+    double below = 0.0, above = 0.0, inside = 0.0;
+
+    if (rf.lowEdgeOn)
+    {
+        below = rf.lowEdgeLowPass.processTwice (a, state.lowEdgeLowA);
+        a = rf.lowEdgeHighPass.processTwice (a, state.lowEdgeHighA);
+        b = rf.lowEdgeHighPass.processTwice (b, state.lowEdgeHighB);
+    }
+
+    if (rf.highEdgeOn)
+    {
+        inside = rf.highEdgeLowPass.processTwice (a, state.highEdgeLowA);
+        above = rf.highEdgeHighPass.processTwice (a, state.highEdgeHighA);
+        b = rf.highEdgeLowPass.processTwice (b, state.highEdgeLowB);
+        // The part below the range gets the high edge's all-pass phase too.
+        if (rf.lowEdgeOn)
+            below = rf.highEdgeLowPass.processTwice (below, state.belowLow)
+                    + rf.highEdgeHighPass.processTwice (below, state.belowHigh);
+    }
+    else
+    {
+        inside = a;
+    }
+
+    return cosHalf * inside + (above + below) + sign * sinHalf * b;
+}
+
+double SpreadEngine::splitBands (CrossoverState& state, double x, const double* weights)
+{
+    const int n = crossovers.numCrossovers;
+    double acc = 0.0;
+    for (int i = 0; i <= n; ++i)
+    {
+        const double low = crossovers.lowPass[i].processTwice (x, state.lowPassState[i]);
+        x = crossovers.highPass[i].processTwice (x, state.highPassState[i]);
+        if (i > 0)
+            acc = crossovers.allPass[i].process (acc, state.allPassState[i]);
+        acc = low * weights[i] + acc;
+    }
+    return x * weights[n + 1] + acc;
+}
+
+// Audio thread: count (1..32) samples of the recursive path.
+void SpreadEngine::processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count,
+                                     double correlation)
+{
+    const int newMode = computeMode();
+    const bool countChanged = numCrossovers.load() != designedCount;
+    const bool isBypassed = bypassed.load();
+
+    if (countChanged && mode != 3)
+        resetSections (correlation);
+
+    bool switched = false;
+    if ((newMode != mode || (countChanged && mode == 3)) && wetGain <= 0.0f)
+    {
+        mode = newMode;
+        if (countChanged)
+            resetSections (correlation);
+        clearRecursiveState();
+        switched = true;
+    }
+
+    const bool pending = newMode != mode || numCrossovers.load() != designedCount;
+    const float wetTarget = (isBypassed || pending) ? 0.0f : 1.0f;
+
+    int wantedListen = (mode >= 2 && ! isBypassed) ? listenIndex.load() : -1;
+    if (wantedListen < 0 || wantedListen > designedCount)
+        wantedListen = -1;
+    if (wantedListen != effectiveListen && listenGain <= 0.0f)
+    {
+        effectiveListen = wantedListen;
+        updateListenFilters();
+        std::fill (&listenState[0][0][0][0], &listenState[0][0][0][0] + 16, 0.0);
+    }
+    const float listenTarget = (effectiveListen >= 0 && effectiveListen == wantedListen) ? 1.0f : 0.0f;
+
+    const float invCount = 1.0f / (float) count;
+    const float dc = (std::cos (smoothedAngle / 2.0f) - cosHalf) * invCount;
+    const float ds = (std::sin (smoothedAngle / 2.0f) - sinHalf) * invCount;
+    const float dt = (std::tan (std::min (maxTanAngle, smoothedAngle) / 2.0f) - tanHalf) * invCount;
+
+    updateSectionWeights();
+    if (switched || mode == 0)
+        std::copy (std::begin (targetBandGains), std::end (targetBandGains), std::begin (bandGains));
+    double dg[numBands];
+    for (int j = 0; j < numBands; ++j)
+        dg[j] = (targetBandGains[j] - bandGains[j]) / count;
+
+    double newCos[maxSections + 1], newSin[maxSections + 1];
+    computeSectionCosSin (newCos, newSin);
+    if (mode != 3 || switched)
+    {
+        std::copy (std::begin (newCos), std::end (newCos), std::begin (sectionCos));
+        std::copy (std::begin (newSin), std::end (newSin), std::begin (sectionSin));
+    }
+    double dCos[maxSections + 1], dSin[maxSections + 1];
+    for (int k = 0; k <= maxSections; ++k)
+    {
+        dCos[k] = (newCos[k] - sectionCos[k]) / count;
+        dSin[k] = (newSin[k] - sectionSin[k]) / count;
+    }
+
+    const double kc = correlationCoeff;
+    for (int j = 0; j < count; ++j)
+    {
+        const double l = inL[j], r = inR[j];
+        inputSxy += (l * r - inputSxy) * kc;
+        inputSxx += (l * l - inputSxx) * kc;
+        inputSyy += (r * r - inputSyy) * kc;
+
+        cosHalf += dc;
+        sinHalf += ds;
+        tanHalf += dt;
+        if (mode != 0)
+            for (int b = 0; b < numBands; ++b)
+                bandGains[b] += dg[b];
+
+        const double m = (l + r) * 0.5;
+        double oL = l, oR = r;
+        switch (mode)
+        {
+            case 0:
+                oL = rotateChannel (channels[0], l, 1.0);
+                oR = rotateChannel (channels[1], r, -1.0);
+                break;
+            case 1:
+            {
+                const double d = decorrelate (m, decorrelatorHighPass) * tanHalf;
+                oL = l + d;
+                oR = r - d;
+                break;
+            }
+            case 2:
+            {
+                const double d = decorrelate (m, splitHighPass);
+                oL = l + d;
+                oR = r - d;
+                break;
+            }
+            default:
+            {
+                for (int k = 0; k <= maxSections; ++k)
+                {
+                    sectionCos[k] += dCos[k];
+                    sectionSin[k] += dSin[k];
+                }
+                double aL, bL, aR, bR;
+                hilbertBranches (channels[0], l, aL, bL);
+                hilbertBranches (channels[1], r, aR, bR);
+                aL = splitBands (channels[0].splitA, aL, sectionCos);
+                bL = splitBands (channels[0].splitB, bL, sectionSin);
+                aR = splitBands (channels[1].splitA, aR, sectionCos);
+                bR = splitBands (channels[1].splitB, bR, sectionSin);
+                const double d = decorrelate ((aL + aR) * 0.5, splitHighPass);
+                oL = aL + bL + d;
+                oR = aR - bR - d;
+                break;
+            }
+        }
+
+        if (wetGain != wetTarget)
+            wetGain = rampToward (wetGain, wetTarget, rampStep);
+        if (wetGain < 1.0f)
+        {
+            oL = l + (oL - l) * wetGain;
+            oR = r + (oR - r) * wetGain;
+        }
+
+        if (effectiveListen >= 0)
+        {
+            listenGain = std::clamp (rampToward (listenGain, listenTarget, rampStep), 0.0f, 1.0f);
+            double hL = oL, hR = oR;
+            if (effectiveListen > 0)
+            {
+                hL = listenHighPass.processTwice (hL, listenState[0][0]);
+                hR = listenHighPass.processTwice (hR, listenState[1][0]);
+            }
+            if (effectiveListen < crossovers.numCrossovers)
+            {
+                hL = listenLowPass.processTwice (hL, listenState[0][1]);
+                hR = listenLowPass.processTwice (hR, listenState[1][1]);
+            }
+            oL += (hL - oL) * listenGain;
+            oR += (hR - oR) * listenGain;
+        }
+
+        outputSxy += (oL * oR - outputSxy) * kc;
+        outputSxx += (oL * oL - outputSxx) * kc;
+        outputSyy += (oR * oR - outputSyy) * kc;
+
+        outL[j] = (float) oL;
+        outR[j] = (float) oR;
+    }
+
+    flushDenormals();
+}
+
+void SpreadEngine::flushDenormals()
+{
+    for (auto& ch : channels)
+    {
+        for (int s = 0; s < hilbertStages; ++s)
+            for (int v = 2; v < 4; ++v)
+            {
+                ch.hilbertA[s][v] = std::abs (ch.hilbertA[s][v]) < flushThreshold ? 0.0 : ch.hilbertA[s][v];
+                ch.hilbertB[s][v] = std::abs (ch.hilbertB[s][v]) < flushThreshold ? 0.0 : ch.hilbertB[s][v];
+            }
+        for (auto* pair : { &ch.lowEdgeLowA, &ch.lowEdgeHighA, &ch.lowEdgeHighB, &ch.highEdgeLowA,
+                            &ch.highEdgeHighA, &ch.highEdgeLowB, &ch.belowLow, &ch.belowHigh })
+            flushArray (*pair);
+        if (mode == 3)
+        {
+            flushCrossoverState (ch.splitA);
+            flushCrossoverState (ch.splitB);
+        }
+    }
+    flushArray (bandState);
+    flushArray (decorrelatorHighPassState);
+    flushArray (listenState);
 }
 } // namespace wdsp

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "dsp/Biquad.h"
+#include "dsp/CrossoverNetwork.h"
+#include "dsp/Hilbert.h"
 #include "dsp/LinearPath.h"
+#include "dsp/RangeFilters.h"
+#include "dsp/ThirdOctave.h"
 
 #include <array>
 #include <atomic>
@@ -9,13 +14,14 @@ namespace wdsp
 {
 // The width engine. The processor writes the control atomics before every
 // block and calls process() on the audio thread; the meters are published
-// after every block and read by the editor.
+// after every block and read by the editor. Angles are radians, frequencies Hz.
 class SpreadEngine
 {
 public:
-    static constexpr int maxCrossovers = 7;
-    static constexpr int maxSections = 8;
+    static constexpr int maxCrossovers = CrossoverNetwork::maxCrossovers;
+    static constexpr int maxSections = CrossoverNetwork::maxSections;
     static constexpr int chunkSize = 32;
+    static constexpr int numBands = numThirdOctaveBands;
 
     SpreadEngine();
     SpreadEngine (const SpreadEngine&) = delete;
@@ -32,10 +38,17 @@ public:
     // again for the new quality (the recursive path takes over meanwhile).
     void setLinearQuality (int quality);
 
+    // Rotation angle that brings a signal of the given correlation down to
+    // cos(90 x width degrees), within the 150 / 170 degree caps; 0 when the
+    // input is already as wide (or uncorrelated, or out of phase).
+    static double targetAngle (double width, double correlation, bool inPhase);
+
+    // 0 global rotation, 1 global in phase, 2 split in phase only, 3 split with rotation.
+    int computeMode() const;
+
     double sampleRate = 48000.0;
     LinearPath linearPath;
 
-    // Linear-phase state shared with the processor.
     std::atomic<bool> linearRequested { false };
     std::atomic<bool> linearReady { false };
     std::atomic<int> linearQuality { 0 };
@@ -63,9 +76,85 @@ public:
     std::array<std::atomic<bool>, maxSections> sectionOn;
     std::array<std::atomic<bool>, maxSections> sectionInPhase;
 
-private:
-    void publishMeters();
+    // Recursive state of one channel.
+    struct ChannelState
+    {
+        double hilbertA[hilbertStages][4] {}; // per stage {x1, x2, y1, y2}
+        double hilbertB[hilbertStages][4] {};
+        double delayA = 0.0; // branch A output of the previous sample
+        double lowEdgeLowA[2][2] {};
+        double lowEdgeHighA[2][2] {};
+        double lowEdgeHighB[2][2] {};
+        double highEdgeLowA[2][2] {};
+        double highEdgeHighA[2][2] {};
+        double highEdgeLowB[2][2] {};
+        double belowLow[2][2] {};
+        double belowHigh[2][2] {};
+        CrossoverState splitA;
+        CrossoverState splitB;
+    };
 
+private:
+    void processChunk (const float* inL, const float* inR, float* outL, float* outR, int count);
+    void processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count, double correlation);
+    void publishMeters();
+    double inputCorrelationEstimate() const;
+
+    void resetSections (double correlation);
+    double sectionTarget (int section, double correlation) const;
+    void updateRange();
+    void updateCrossovers();
+    void clearRecursiveState();
+    void flushDenormals();
+
+    double decorrelate (double x, const Biquad& highPass);
+    double rotateChannel (ChannelState& state, double x, double sign);
+    double splitBands (CrossoverState& state, double x, const double* weights);
+    void hilbertBranches (ChannelState& state, double x, double& a, double& b);
+    void computeSectionCosSin (double* cosOut, double* sinOut) const;
+    void updateSectionWeights();
+    void updateListenFilters();
+
+    float smoothedWidth = 1.0f;
     float smoothedAngle = 0.0f;
+    float cosHalf = 1.0f;
+    float sinHalf = 0.0f;
+    float tanHalf = 0.0f;
+    float wetGain = 1.0f;
+    float rampStep = 0.0f;
+    float smoothingCoeff = 0.0f;
+    float smoothedRangeLow = 20.0f;
+    float smoothedRangeHigh = 20000.0f;
+    float designedRangeLow = 20.0f;
+    float designedRangeHigh = 20000.0f;
+    int mode = 1;
+    ChannelState channels[2];
+    RangeFilters rangeFilters;
+    CrossoverNetwork crossovers;
+    float smoothedCrossovers[maxCrossovers] {};
+    float designedCrossovers[maxCrossovers] {};
+    int designedCount = 0;
+    double sectionRotation[maxSections] {};
+    double sectionInPhaseAngle[maxSections] {};
+    double sectionCos[maxSections + 1] {};
+    double sectionSin[maxSections + 1] {};
+    double splitHighPassFreq = -1.0;
+    int effectiveListen = -1;
+    float listenGain = 0.0f;
+    Biquad listenHighPass;
+    Biquad listenLowPass;
+    double listenState[2][2][2][2] {}; // channel, {high-pass, low-pass}, pair
+    Biquad bandPass[numBands];
+    Biquad decorrelatorHighPass;
+    Biquad splitHighPass;
+    double allPassCoeffs[numBands] {};
+    double bandGains[numBands] {};
+    double targetBandGains[numBands] {};
+    double rangeWeights[numBands] {};
+    double bandState[numBands][4] {}; // {band-pass s1, s2, previous band-pass out, previous all-pass out}
+    double decorrelatorHighPassState[2][2] {};
+    double correlationCoeff = 0.0;
+    double inputSxy = 0.0, inputSxx = 0.0, inputSyy = 0.0;
+    double outputSxy = 0.0, outputSxx = 0.0, outputSyy = 0.0;
 };
 } // namespace wdsp

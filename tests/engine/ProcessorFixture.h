@@ -12,6 +12,14 @@ inline void setParam (ZelTovinAudioProcessor& p, const juce::String& id, float p
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
 }
 
+// Width 0 with "In phase" on: the engine passes audio through bit-exact, so
+// that what the processor itself does around it can be seen on its own.
+inline void makeEngineTransparent (ZelTovinAudioProcessor& p)
+{
+    setParam (p, "width", 0.0f);
+    setParam (p, "mono_compatible", 1.0f);
+}
+
 inline float rawParam (const ZelTovinAudioProcessor& p, const juce::String& id)
 {
     return p.apvts.getRawParameterValue (id)->load();

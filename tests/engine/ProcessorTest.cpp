@@ -39,6 +39,7 @@ TEST (Processor, MonoInputIsCopiedToBothChannelsAndIntoTheScope)
     layout.inputBuses.add (AudioChannelSet::mono());
     layout.outputBuses.add (AudioChannelSet::stereo());
     ASSERT_TRUE (p.setBusesLayout (layout));
+    makeEngineTransparent (p);
     p.prepareToPlay (48000.0, 256);
 
     auto buffer = noiseBuffer (2, 256);
@@ -73,6 +74,7 @@ TEST (Processor, OneChannelBufferIsLeftUntouchedAndPostsNoUpdate)
 TEST (Processor, UnityOutputGainLeavesSamplesBitExact)
 {
     ZelTovinAudioProcessor p;
+    makeEngineTransparent (p);
     p.prepareToPlay (44100.0, 512);
     auto buffer = noiseBuffer (2, 512);
     const juce::AudioBuffer<float> input (buffer);
@@ -107,6 +109,7 @@ TEST (Processor, OutputGainRampsOverTwentyMilliseconds)
     {
         SCOPED_TRACE (rate);
         ZelTovinAudioProcessor p;
+        makeEngineTransparent (p);
         p.prepareToPlay (rate, 512);
         setParam (p, "output_gain", -6.0f);
         EXPECT_EQ (samplesUntilGainSettles (p, juce::Decibels::decibelsToGain (-6.0f)), (int) std::floor (0.02 * rate));
@@ -116,6 +119,7 @@ TEST (Processor, OutputGainRampsOverTwentyMilliseconds)
 TEST (Processor, BypassRampsTheGainToUnityAndBack)
 {
     ZelTovinAudioProcessor p;
+    makeEngineTransparent (p);
     setParam (p, "output_gain", -12.0f);
     p.prepareToPlay (48000.0, 512);
     const float gain = juce::Decibels::decibelsToGain (-12.0f);
@@ -331,4 +335,55 @@ TEST (Processor, IdentityAndProgram)
     EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getLatencySamples(), 0);
     EXPECT_DOUBLE_EQ (p.currentSampleRate.load(), 48000.0);
+}
+
+TEST (Processor, NonFiniteInputIsTakenAsSilenceAndDoesNotPoisonLaterBlocks)
+{
+    for (const bool inPhase : { true, false })
+    {
+        SCOPED_TRACE (inPhase ? "in phase" : "rotation");
+        ZelTovinAudioProcessor p;
+        setParam (p, "mono_compatible", inPhase ? 1.0f : 0.0f);
+        p.prepareToPlay (48000.0, 512);
+
+        auto poisoned = noiseBuffer (2, 512);
+        poisoned.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+        poisoned.setSample (1, 20, std::numeric_limits<float>::infinity());
+        poisoned.setSample (0, 30, -std::numeric_limits<float>::infinity());
+        processOnce (p, poisoned);
+
+        for (int block = 0; block < 20; ++block)
+        {
+            auto buffer = noiseBuffer (2, 512, block + 2);
+            processOnce (p, buffer);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (poisoned.getSample (c, i)));
+        EXPECT_LT (p.engine.outputCorrelation.load(), 0.5f) << "still widening";
+    }
+}
+
+TEST (Processor, RandomParameterValuesEveryBlockNeverProduceNaNOrInf)
+{
+    ZelTovinAudioProcessor p;
+    p.prepareToPlay (44100.0, 256);
+    juce::Random random (99);
+    for (int block = 0; block < 400; ++block)
+    {
+        for (auto* param : p.getParameters())
+            if (random.nextInt (4) == 0)
+                param->setValueNotifyingHost (random.nextFloat());
+        p.listenIndex = random.nextInt (10) - 2;
+
+        auto buffer = noiseBuffer (2, 1 + random.nextInt (256), block);
+        processOnce (p, buffer);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "block " << block;
+        p.handleUpdateNowIfNeeded();
+    }
 }

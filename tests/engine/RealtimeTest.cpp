@@ -27,9 +27,24 @@ struct BlockPlan
     std::vector<int> sizes; // repeated in turn
 };
 
-void expectNoAllocation (double rate, const BlockPlan& plan, bool monoInput)
+// Parameter settings that put the engine in each of its processing modes.
+struct ModeSettings
 {
-    SCOPED_TRACE (testing::Message() << rate << " Hz, " << plan.name << (monoInput ? ", mono input" : ""));
+    const char* name;
+    std::vector<std::pair<juce::String, float>> values;
+    int listen;
+};
+
+const ModeSettings modeSettings[] = {
+    { "global rotation", { { "mono_compatible", 0.0f } }, -1 },
+    { "global in phase", { { "mono_compatible", 1.0f } }, -1 },
+    { "split in phase, listening", { { "split", 1.0f }, { "xover4_on", 1.0f } }, 1 },
+    { "split with rotation, listening", { { "split", 1.0f }, { "xover4_on", 1.0f }, { "s2_mono", 0.0f } }, 2 },
+};
+
+void expectNoAllocation (double rate, const BlockPlan& plan, bool monoInput, const ModeSettings& mode)
+{
+    SCOPED_TRACE (testing::Message() << rate << " Hz, " << plan.name << ", " << mode.name << (monoInput ? ", mono input" : ""));
     ZelTovinAudioProcessor p;
     if (monoInput)
     {
@@ -38,9 +53,10 @@ void expectNoAllocation (double rate, const BlockPlan& plan, bool monoInput)
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
         ASSERT_TRUE (p.setBusesLayout (layout));
     }
+    for (const auto& [id, value] : mode.values)
+        setParam (p, id, value);
+    p.listenIndex = mode.listen;
     p.prepareToPlay (rate, 4096);
-    setParam (p, "split", 1.0f);
-    setParam (p, params::xoverOnId (4), 1.0f);
 
     auto buffer = noiseBuffer (2, 4096);
     juce::MidiBuffer midi;
@@ -52,6 +68,7 @@ void expectNoAllocation (double rate, const BlockPlan& plan, bool monoInput)
         setParam (p, "output_gain", round % 2 == 0 ? -6.0f : 3.0f);
         setParam (p, "bypass", round % 5 == 4 ? 1.0f : 0.0f);
         setParam (p, "width", (float) (round * 7 % 180));
+        setParam (p, "xover4", 300.0f + 100.0f * (float) round);
 
         tovin::test::ScopedAllocationGuard guard;
         p.processBlock (view, midi);
@@ -70,7 +87,8 @@ TEST (Realtime, ProcessBlockNeverAllocates)
 
     for (const double rate : { 44100.0, 96000.0, 192000.0 })
         for (const auto& plan : plans)
-            expectNoAllocation (rate, plan, false);
+            for (const auto& mode : modeSettings)
+                expectNoAllocation (rate, plan, false, mode);
 
-    expectNoAllocation (48000.0, plans[8], true);
+    expectNoAllocation (48000.0, plans[8], true, modeSettings[0]);
 }
