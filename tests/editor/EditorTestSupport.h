@@ -1,0 +1,148 @@
+#pragma once
+
+// Helpers shared by the editor tests: an editor with its processor, mouse
+// events for a component, message pumping and gesture counting.
+#include "editor/Editor.h"
+#include "engine/Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace juce::detail
+{
+// The framework's own one-message dispatch, used by its dispatch loops.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace editortest
+{
+// Delivers every message posted so far (a posted marker ends the loop).
+inline void pumpMessages()
+{
+    bool reached = false;
+    juce::MessageManager::callAsync ([&reached] { reached = true; });
+    while (! reached)
+        juce::detail::dispatchNextMessageOnSystemQueue (false);
+}
+
+// Return on a focused component, delivered as the window would; a button
+// turns it into a posted click, so the messages are pumped afterwards.
+inline bool pressReturn (juce::Component& c)
+{
+    const bool used = c.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages();
+    return used;
+}
+
+inline juce::RangedAudioParameter& parameter (ZelTovinAudioProcessor& p, const juce::String& id)
+{
+    return *p.apvts.getParameter (id);
+}
+
+inline float plainValue (ZelTovinAudioProcessor& p, const juce::String& id)
+{
+    return p.apvts.getRawParameterValue (id)->load();
+}
+
+// Sets a parameter the way a host does (no gesture, not through the editor).
+inline void hostSets (ZelTovinAudioProcessor& p, const juce::String& id, float plain)
+{
+    auto& param = parameter (p, id);
+    param.setValueNotifyingHost (param.convertTo0to1 (plain));
+}
+
+// Counts change gestures and value changes per parameter identifier.
+class GestureLog : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit GestureLog (ZelTovinAudioProcessor& p) : processor (p)
+    {
+        for (auto* param : processor.getParameters())
+            param->addListener (this);
+    }
+
+    ~GestureLog() override
+    {
+        for (auto* param : processor.getParameters())
+            param->removeListener (this);
+    }
+
+    struct Counts
+    {
+        int begins = 0, ends = 0, changes = 0;
+    };
+
+    Counts operator[] (const juce::String& id) const
+    {
+        const auto it = counts.find (id);
+        return it == counts.end() ? Counts {} : it->second;
+    }
+
+    int totalBegins() const
+    {
+        int total = 0;
+        for (const auto& entry : counts)
+            total += entry.second.begins;
+        return total;
+    }
+
+private:
+    juce::String idOf (int index) const
+    {
+        return dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index])->getParameterID();
+    }
+
+    void parameterValueChanged (int index, float) override { ++counts[idOf (index)].changes; }
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        auto& c = counts[idOf (index)];
+        ++(starting ? c.begins : c.ends);
+    }
+
+    ZelTovinAudioProcessor& processor;
+    std::map<juce::String, Counts> counts;
+};
+
+// Mouse events made for one component, in its own coordinates, from the
+// main mouse source.
+inline juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<float> position, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &c,
+             &c,
+             now,
+             position,
+             now,
+             clicks,
+             false };
+}
+
+// Presses at `from`, drags through to `to` and releases there (positions as
+// fractions of the component's width, at its vertical centre).
+inline void dragAcross (juce::Component& c, float from, float to)
+{
+    const auto at = [&c] (float fraction)
+    { return juce::Point<float> (fraction * static_cast<float> (c.getWidth()), static_cast<float> (c.getHeight()) / 2.0f); };
+    c.mouseDown (mouseEventAt (c, at (from)));
+    c.mouseDrag (mouseEventAt (c, at ((from + to) / 2.0f)));
+    c.mouseDrag (mouseEventAt (c, at (to)));
+    c.mouseUp (mouseEventAt (c, at (to)));
+}
+
+// A processor with its editor; the editor is deleted first.
+struct EditorUnderTest
+{
+    ZelTovinAudioProcessor processor;
+    std::unique_ptr<ZelTovinAudioProcessorEditor> editor = std::make_unique<ZelTovinAudioProcessorEditor> (processor);
+};
+} // namespace editortest
