@@ -163,4 +163,9 @@ TEST (UserToggleControl, HookFiresForUserClicksOnly)
     EXPECT_TRUE (editortest::pressReturn (toggle));
     EXPECT_EQ (calls, 1);
     EXPECT_TRUE (stateSeen) << "the hook runs after the parameter took the new state";
+
+    toggle.setVisible (true);
+    editortest::clickWithMouse (toggle);
+    EXPECT_EQ (calls, 2);
+    EXPECT_FALSE (stateSeen);
 }
