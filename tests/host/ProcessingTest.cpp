@@ -1,0 +1,185 @@
+#include "SharedPlugin.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using tovin::test::apply;
+using tovin::test::latencyTimeoutMs;
+using tovin::test::SharedPlugin;
+
+namespace
+{
+juce::AudioChannelSet mono() { return juce::AudioChannelSet::mono(); }
+juce::AudioChannelSet stereo() { return juce::AudioChannelSet::stereo(); }
+
+struct LayoutCase
+{
+    const char* label;
+    juce::AudioChannelSet input;
+    juce::AudioChannelSet output;
+    bool accepted;
+};
+
+std::vector<LayoutCase> layoutCases()
+{
+    return {
+        { "stereo in, stereo out", stereo(), stereo(), true },
+        { "mono in, stereo out", mono(), stereo(), true },
+        { "stereo in, mono out", stereo(), mono(), false },
+        { "mono in, mono out", mono(), mono(), false },
+        { "stereo in, 5.1 out", stereo(), juce::AudioChannelSet::create5point1(), false },
+        { "LCR in, stereo out", juce::AudioChannelSet::createLCR(), stereo(), false },
+    };
+}
+
+struct BypassCase
+{
+    const char* label;
+    bool monoInput;
+    std::vector<std::string> settings;
+};
+
+const std::vector<BypassCase> bypassCases = {
+    { "stereo", false, { "Bypass=On" } },
+    { "stereo, output -6 dB", false, { "Bypass=On", "Output=-6" } },
+    { "stereo, wide", false, { "Bypass=On", "Width=170", "In phase=Off" } },
+    { "mono", true, { "Bypass=On" } },
+    { "mono, output +6 dB", true, { "Bypass=On", "Output=+6" } },
+};
+
+struct GainCase
+{
+    const char* setting;
+    float gain;
+};
+
+constexpr GainCase gainCases[] = {
+    { "Output=-6", 0.5011872f },
+    { "Output=+6", 1.9952623f },
+    { "Output=-24", 0.0630957f },
+    { "Output=-0.1", 0.9885531f },
+};
+
+// Half a second of the test signal with the channels a layout feeds.
+juce::AudioBuffer<float> testInput (int numChannels)
+{
+    auto signal = host::makeTestSignal (48000.0, 0.5);
+    signal.setSize (numChannels, signal.getNumSamples(), true);
+    return signal;
+}
+
+// Largest |actual - gain x expected| over one channel of each buffer.
+float largestError (const juce::AudioBuffer<float>& actual, int actualChannel,
+                    const juce::AudioBuffer<float>& expected, int expectedChannel, float gain)
+{
+    float largest = 0.0f;
+    for (int i = 0; i < actual.getNumSamples(); ++i)
+        largest = std::max (largest, std::abs (actual.getSample (actualChannel, i) - gain * expected.getSample (expectedChannel, i)));
+    return largest;
+}
+} // namespace
+
+class HostProcessing : public SharedPlugin
+{
+};
+
+TEST_F (HostProcessing, AcceptsMonoOrStereoInWithStereoOutOnly)
+{
+    for (const auto& c : layoutCases())
+        EXPECT_EQ (plugin->setLayout (c.input, c.output), c.accepted) << c.label;
+}
+
+TEST_F (HostProcessing, ProcessedStereoIsFiniteAndAsLongAsTheInput)
+{
+    const auto input = testInput (2);
+    const auto output = plugin->render (input);
+
+    ASSERT_EQ (output.getNumChannels(), 2);
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto range = output.findMinMax (ch, 0, output.getNumSamples());
+        EXPECT_TRUE (std::isfinite (range.getStart()) && std::isfinite (range.getEnd())) << "channel " << ch;
+        EXPECT_GT (output.getRMSLevel (ch, 0, output.getNumSamples()), 0.01f) << "channel " << ch;
+    }
+}
+
+// A mono input reaches both outputs; bypassed, the output gain does not apply.
+TEST_F (HostProcessing, BypassedOutputsAreTheirInputsWhateverTheBlockSizes)
+{
+    for (const auto& c : bypassCases)
+    {
+        for (const bool varyBlockSize : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << c.label << (varyBlockSize ? ", varying blocks" : ", fixed blocks"));
+            plugin->resetParameters();
+            ASSERT_TRUE (plugin->setLayout (c.monoInput ? mono() : stereo(), stereo()));
+            plugin->prepare (48000.0, 512);
+            apply (*plugin, c.settings);
+            plugin->settle (latencyTimeoutMs);
+
+            const auto input = testInput (c.monoInput ? 1 : 2);
+            const auto output = plugin->render (input, varyBlockSize);
+
+            ASSERT_EQ (output.getNumChannels(), 2);
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (largestError (output, ch, input, ch % input.getNumChannels(), 1.0f), 0.0f) << "channel " << ch;
+        }
+    }
+}
+
+// Each render starts from a fresh preparation, so the engine's part is the same
+// every time and the output gain is the only difference.
+TEST_F (HostProcessing, OutputGainScalesTheProcessedSignal)
+{
+    const auto input = testInput (2);
+    const auto reference = plugin->render (input);
+
+    for (const auto& c : gainCases)
+    {
+        SCOPED_TRACE (c.setting);
+        apply (*plugin, { c.setting });
+        plugin->settle (latencyTimeoutMs);
+        const auto output = plugin->render (input);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LT (largestError (output, ch, reference, ch, c.gain), 1.0e-5f) << "channel " << ch;
+    }
+}
+
+// The engine's part does not depend on the output gain, so a render that
+// changes the gain halfway matches the reference times the gain's ramp:
+// linear over 20 ms (960 samples at 48 kHz), then steady.
+TEST_F (HostProcessing, OutputGainChangeWhilePlayingRampsOverTwentyMilliseconds)
+{
+    constexpr int rampLength = 960;
+    constexpr float gain = 0.5011872f;
+    const auto input = testInput (2);
+    const auto reference = plugin->render (input);
+
+    const int half = input.getNumSamples() / 2;
+    juce::AudioBuffer<float> firstHalf (2, half), secondHalf (2, input.getNumSamples() - half);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        firstHalf.copyFrom (ch, 0, input, ch, 0, half);
+        secondHalf.copyFrom (ch, 0, input, ch, half, secondHalf.getNumSamples());
+    }
+
+    plugin->prepare (48000.0, 512);
+    plugin->settle (latencyTimeoutMs);
+    plugin->render (firstHalf);
+    apply (*plugin, { "Output=-6" });
+    const auto output = plugin->render (secondHalf);
+
+    float largest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            const float ramp = i < rampLength ? 1.0f + (gain - 1.0f) * (float) (i + 1) / rampLength : gain;
+            largest = std::max (largest, std::abs (output.getSample (ch, i) - ramp * reference.getSample (ch, half + i)));
+        }
+    }
+    EXPECT_LT (largest, 1.0e-5f);
+}

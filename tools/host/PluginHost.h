@@ -1,0 +1,119 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A small VST3 host on JUCE's own hosting: loads a bundle, sets parameters by
+// name and text, renders buffers in blocks, follows the reported latency and
+// saves and restores state. Everything here runs on the message thread, as a
+// host's message thread would.
+namespace host
+{
+class PluginHost
+{
+public:
+    // Loads the first audio effect class of a .vst3 bundle; null (with the
+    // reason in error) when the bundle cannot be loaded.
+    static std::unique_ptr<PluginHost> load (const juce::File& bundle, juce::String& error);
+
+    juce::AudioPluginInstance& plugin() { return *instance; }
+    const juce::PluginDescription& description() const { return pluginDescription; }
+
+    // The parameter whose host-visible name matches, ignoring case; null if none.
+    juce::AudioProcessorParameter* findParameter (const juce::String& name) const;
+
+    struct ParameterText
+    {
+        juce::String name;
+        juce::String text;
+    };
+    std::vector<ParameterText> listParameters() const;
+
+    // "Name=Text": finds the parameter by name and sets it to the value the
+    // plug-in parses from the text. Takes effect in the next rendered block.
+    juce::Result setParameter (const juce::String& assignment);
+
+    // Every parameter back to its default value.
+    void resetParameters();
+
+    // Releases the plug-in and asks for a main-bus layout; false when the
+    // plug-in refuses it. Call prepare afterwards.
+    bool setLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output);
+
+    // Releases and prepares again, so that each call reaches the plug-in.
+    void prepare (double sampleRate, int blockSize);
+
+    // Renders the input through the plug-in in blocks of the prepared size,
+    // or, with varyBlockSize, of a pseudo-random size between 1 and that size
+    // that changes every block. The input's first channels feed the plug-in's
+    // inputs; the result holds the plug-in's outputs, as long as the input.
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, bool varyBlockSize = false);
+
+    // As render, with the reported latency taken out: the plug-in also renders
+    // latency samples of silence and the first latency output samples are
+    // dropped, so the output lines up with the input.
+    juce::AudioBuffer<float> renderCompensated (const juce::AudioBuffer<float>& input, bool varyBlockSize = false);
+
+    // One block of silence, so that the prepared plug-in takes in pending
+    // parameter changes.
+    void renderSilentBlock();
+
+    // Runs the message loop until done returns true or timeoutMs has passed;
+    // returns done's last answer. Latency changes reach the host this way.
+    static bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs);
+
+    // The latency the plug-in last reported to the host, in samples.
+    int latency() const;
+
+    // Lets the plug-in start afresh from the parameters set so far: one silent
+    // block hands them to it, a new preparation makes it derive its state and
+    // latency from them (no ramps from the old values), and the message loop
+    // carries its latency report to the host (for at most timeoutMs). Returns
+    // the latency. Needs no knowledge of which parameters move the latency.
+    // Call after prepare.
+    int settle (int timeoutMs);
+
+    // The host's whole state for the plug-in, and back.
+    juce::MemoryBlock saveState();
+    void restoreState (const juce::MemoryBlock& state);
+
+    // The plug-in's own state chunk (what its component writes), and a way to
+    // hand it any chunk at all, wrapped the way the host wraps its state.
+    juce::MemoryBlock pluginChunk();
+    void restorePluginChunk (const juce::MemoryBlock& chunk);
+
+private:
+    PluginHost (std::unique_ptr<juce::AudioPluginInstance> loaded, const juce::PluginDescription& desc);
+
+    // What the plug-in's audio processor reports right now, asked directly.
+    int pluginLatency() const;
+
+    juce::AudioBuffer<float> renderBlocks (const juce::AudioBuffer<float>& input, int numSamples, bool varyBlockSize);
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::PluginDescription pluginDescription;
+    int blockSize = 512;
+};
+
+// Left/right correlation of a buffer's first two channels over its whole
+// length: sum LR / sqrt (sum LL x sum RR). A silent channel gives 1; a
+// one-channel buffer correlates with itself.
+double correlation (const juce::AudioBuffer<float>& buffer);
+
+struct Audio
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 48000.0;
+};
+
+juce::Result readWav (const juce::File& file, Audio& audio);
+// Writes 32-bit float samples.
+juce::Result writeWav (const juce::File& file, const Audio& audio);
+
+// A deterministic stereo test signal: noise shared by both channels with a
+// little independent noise on each, plus three tones; peaks stay below -8 dBFS.
+juce::AudioBuffer<float> makeTestSignal (double sampleRate, double seconds);
+} // namespace host
