@@ -183,3 +183,33 @@ TEST_F (HostProcessing, OutputGainChangeWhilePlayingRampsOverTwentyMilliseconds)
     }
     EXPECT_LT (largest, 1.0e-5f);
 }
+
+// Mono noise widened to 120 degrees by phase rotation reads cos 120 = -0.5;
+// with "In phase" on the mono sum of the output is the mono sum of the input.
+TEST_F (HostProcessing, WidensMonoNoiseToTheTargetAngle)
+{
+    juce::Random random (5);
+    juce::AudioBuffer<float> noise (2, 96000);
+    for (int i = 0; i < noise.getNumSamples(); ++i)
+        noise.setSample (0, i, random.nextFloat() - 0.5f);
+    noise.copyFrom (1, 0, noise, 0, 0, noise.getNumSamples());
+
+    // The second half, once the correlation estimate and the angle have settled.
+    const auto steadyPart = [] (const juce::AudioBuffer<float>& b) {
+        juce::AudioBuffer<float> part (2, 48000);
+        for (int ch = 0; ch < 2; ++ch)
+            part.copyFrom (ch, 0, b, ch, 48000, 48000);
+        return part;
+    };
+
+    apply (*plugin, { "Width=120", "In phase=Off" });
+    plugin->settle (latencyTimeoutMs);
+    EXPECT_NEAR (host::correlation (steadyPart (plugin->render (noise))), -0.5, 0.05);
+
+    apply (*plugin, { "In phase=On" });
+    plugin->settle (latencyTimeoutMs);
+    const auto inPhase = plugin->render (noise);
+    EXPECT_LT (host::correlation (steadyPart (inPhase)), 0.0);
+    for (int i = 0; i < noise.getNumSamples(); ++i)
+        ASSERT_NEAR (inPhase.getSample (0, i) + inPhase.getSample (1, i), 2.0f * noise.getSample (0, i), 1e-5f) << i;
+}
