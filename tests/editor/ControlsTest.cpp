@@ -6,25 +6,10 @@ using editortest::plainValue;
 
 namespace
 {
+// A mouse event at x, at the component's vertical centre.
 juce::MouseEvent eventAt (juce::Component& c, int x, int clicks = 1)
 {
-    const auto position = juce::Point<int> (x, c.getHeight() / 2).toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &c,
-             &c,
-             now,
-             position,
-             now,
-             clicks,
-             false };
+    return editortest::mouseEventAt (c, juce::Point<int> (x, c.getHeight() / 2).toFloat(), clicks);
 }
 
 struct Filet

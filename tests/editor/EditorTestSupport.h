@@ -36,22 +36,6 @@ inline bool pressReturn (juce::Component& c)
     return used;
 }
 
-// A press and release at the component's centre, as the window would deliver them.
-inline void clickWithMouse (juce::Component& c)
-{
-    const auto centre = c.getLocalBounds().getCentre().toFloat();
-    const auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent down (source, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                                 centre, now, 1, false);
-    const juce::MouseEvent up (source, centre, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
-                               0.0f, 0.0f, &c, &c, now, centre, now, 1, false);
-    c.mouseDown (down);
-    c.mouseUp (up);
-    pumpMessages();
-}
-
 inline juce::RangedAudioParameter& parameter (ZelTovinAudioProcessor& p, const juce::String& id)
 {
     return *p.apvts.getParameter (id);
@@ -141,6 +125,15 @@ inline juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<float> pos
              now,
              clicks,
              false };
+}
+
+// A press and release at the component's centre, as the window would deliver them.
+inline void clickWithMouse (juce::Component& c)
+{
+    const auto centre = c.getLocalBounds().getCentre().toFloat();
+    c.mouseDown (mouseEventAt (c, centre));
+    c.mouseUp (mouseEventAt (c, centre));
+    pumpMessages();
 }
 
 // Presses at `from`, drags through to `to` and releases there (positions as
