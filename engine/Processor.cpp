@@ -197,7 +197,8 @@ void ZelTovinAudioProcessor::applyOutputGain (float* left, float* right, int num
 
 int ZelTovinAudioProcessor::latencyForEngine() const
 {
-    if (! engine.linearRequested.load())
+    // A linear path that could not be prepared leaves the recursive path playing.
+    if (! engine.linearRequested.load() || ! engine.linearReady.load())
         return 0;
 
     return wdsp::LinearPath::sizesFor (engine.sampleRate, engine.linearQuality.load()).latency();
@@ -216,10 +217,7 @@ void ZelTovinAudioProcessor::handleAsyncUpdate()
         }
 
         if (lastLinearPhase.load() && ! engine.linearReady.load())
-        {
-            engine.linearPath.prepare (engine.sampleRate, engine.linearQuality.load());
-            engine.linearReady.exchange (true);
-        }
+            engine.prepareLinearPath();
 
         engine.linearRequested.exchange (lastLinearPhase.load());
     }

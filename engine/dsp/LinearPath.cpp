@@ -1,7 +1,76 @@
 #include "dsp/LinearPath.h"
 
+#include "dsp/Butterworth.h"
+#include "dsp/Decorrelator.h"
+#include "dsp/DspMath.h"
+#include "dsp/Hilbert.h"
+#include "dsp/SpreadEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+#include <utility>
+
 namespace wdsp
 {
+namespace
+{
+using Complex = std::complex<double>;
+
+// Plain complex arithmetic: std::complex's operators add a NaN recovery path
+// (a library call for division) that costs more than the arithmetic itself.
+Complex multiply (Complex a, Complex b)
+{
+    return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
+}
+
+Complex divide (Complex a, Complex b)
+{
+    const double d = b.real() * b.real() + b.imag() * b.imag();
+    return { (a.real() * b.real() + a.imag() * b.imag()) / d, (a.imag() * b.real() - a.real() * b.imag()) / d };
+}
+
+// A section's response at the unit delay z1 = exp(-j w).
+Complex sectionResponse (const Biquad& s, Complex z1)
+{
+    const Complex z2 = multiply (z1, z1);
+    return divide (s.b0 + s.b1 * z1 + s.b2 * z2, 1.0 + s.a1 * z1 + s.a2 * z2);
+}
+
+// A spectra vector seen as interleaved real and imaginary parts.
+double* asDoubles (LinearPath::Spectrum& s) { return reinterpret_cast<double*> (s.data()); }
+const double* asDoubles (const LinearPath::Spectrum& s) { return reinterpret_cast<const double*> (s.data()); }
+
+// target = gain x source for the first term of a sum, target += gain x source after it.
+void addScaled (double gain, const LinearPath::Spectrum& source, LinearPath::Spectrum& target, bool& started) noexcept
+{
+    const double* in = asDoubles (source);
+    double* out = asDoubles (target);
+    const size_t n = 2 * target.size();
+    if (started)
+        for (size_t i = 0; i < n; ++i)
+            out[i] += gain * in[i];
+    else
+        for (size_t i = 0; i < n; ++i)
+            out[i] = gain * in[i];
+    started = true;
+}
+} // namespace
+
+double besselI0 (double x)
+{
+    double sum = 1.0, term = 1.0;
+    for (int i = 1; i < 60; ++i)
+    {
+        const double r = x / (2.0 * i);
+        term *= r * r;
+        sum += term;
+        if (term < 1e-16 * sum)
+            break;
+    }
+    return sum;
+}
+
 LinearPath::Sizes LinearPath::sizesFor (double rate, int quality)
 {
     const int k = rate > 132000.0 ? 4 : (rate > 66000.0 ? 2 : 1);
@@ -13,13 +82,571 @@ LinearPath::Sizes LinearPath::sizesFor (double rate, int quality)
     return s;
 }
 
-void LinearPath::prepare (double newSampleRate, int quality)
+bool LinearPath::sameRequest (const Layout& a, const Layout& b)
 {
-    const Sizes s = sizesFor (newSampleRate, quality);
-    sampleRate = newSampleRate;
-    partitionSize = s.partitionSize;
-    halfLength = s.halfLength;
-    firLength = s.firLength;
-    numPartitions = s.numPartitions;
+    if (a.numBands != b.numBands || a.highPassHz != b.highPassHz || a.globalBand != b.globalBand)
+        return false;
+    const int n = std::clamp (a.numBands, 0, maxBands);
+    for (int i = 0; i + 1 < n; ++i)
+        if (a.edges[i] != b.edges[i])
+            return false;
+    for (int band = 0; band < n; ++band)
+        for (int i = 0; i < numThirdOctaveBands; ++i)
+            if (a.weights[band][i] != b.weights[band][i])
+                return false;
+    return true;
+}
+
+bool LinearPath::MixGains::operator== (const MixGains& other) const
+{
+    for (int b = 0; b < maxBands; ++b)
+        if (cosGain[b] != other.cosGain[b] || sinGain[b] != other.sinGain[b] || evenGain[b] != other.evenGain[b]
+            || oddGain[b] != other.oddGain[b])
+            return false;
+    return true;
+}
+
+//==============================================================================
+void LinearPath::DesignWorker::start (Job newJob)
+{
+    stop();
+    frontIndex = 0;
+    backIndex = 2;
+    exchangeState.store (1);
+    job = std::move (newJob);
+    running.exchange (true);
+    try
+    {
+        thread = std::thread ([this] { run(); });
+    }
+    catch (...)
+    {
+        running.exchange (false);
+        throw;
+    }
+}
+
+void LinearPath::DesignWorker::stop() noexcept
+{
+    running.exchange (false);
+    if (thread.joinable())
+        thread.join();
+}
+
+bool LinearPath::DesignWorker::takePublished() noexcept
+{
+    // Only this thread clears the flag, so a set seen here is still there.
+    if ((exchangeState.load() & 4) == 0)
+        return false;
+    frontIndex = exchangeState.exchange (frontIndex) & 3;
+    return true;
+}
+
+// Worker thread: designs the newest request whenever its generation moves,
+// otherwise polls every 4 ms. Posts made during a design are not queued.
+void LinearPath::DesignWorker::run()
+{
+    Layout layout;
+    unsigned lastSeen = 0;
+
+    while (running.load())
+    {
+        bool fresh = false;
+        if (requestLock.exchange (1) == 0)
+        {
+            if (requestGeneration != lastSeen)
+            {
+                lastSeen = requestGeneration;
+                layout = request;
+                fresh = true;
+            }
+            requestLock.store (0, std::memory_order_release);
+        }
+
+        if (! fresh)
+        {
+            std::this_thread::sleep_until (std::chrono::steady_clock::now() + std::chrono::milliseconds (4));
+            continue;
+        }
+
+        try
+        {
+            job (layout, slots[backIndex]);
+            backIndex = exchangeState.exchange (backIndex + 4) & 3;
+        }
+        catch (const std::bad_alloc&)
+        {
+            // No memory for this design: it is skipped and the audio thread
+            // keeps the set it has; the next request is designed as usual.
+        }
+    }
+}
+
+//==============================================================================
+bool LinearPath::prepare (double newSampleRate, int quality) noexcept
+{
+    try
+    {
+        const std::lock_guard<std::mutex> lock (prepareMutex);
+        designer.stop();
+
+        const Sizes s = sizesFor (newSampleRate, quality);
+        sampleRate = newSampleRate;
+        partitionSize = s.partitionSize;
+        halfLength = s.halfLength;
+        firLength = s.firLength;
+        numPartitions = s.numPartitions;
+
+        const auto p = (size_t) partitionSize;
+        const size_t bins = (p + 1) * (size_t) numPartitions;
+        fft.prepare (2 * partitionSize);
+        for (auto& c : convolvers)
+        {
+            c.partitionSize = partitionSize;
+            c.numPartitions = numPartitions;
+            c.inputSpectra.assign (bins, {});
+            c.newestSlot = 0;
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            mixedSpectra[i].assign (bins, {});
+            previousSpectra[i].assign (bins, {});
+            accumulators[i].assign (p + 1, {});
+        }
+        mixedHasMid = previousHasMid = false;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            inputBlock[ch].assign (2 * p, 0.0);
+            outputBlock[ch].assign (p, 0.0);
+            fadeBlock[ch].assign (p, 0.0);
+            dryDelay[ch].buffer.assign ((size_t) std::max (1, latency()), 0.0);
+            dryDelay[ch].writePos = 0;
+            dryDelay[ch].length = latency();
+        }
+        frame.assign (2 * p, {});
+
+        // The quadrature filters turn the way the recursive all-pass pair does at 1 kHz.
+        const Complex q = divide (hilbertBranchBResponse (1000.0, sampleRate), hilbertBranchAResponse (1000.0, sampleRate));
+        quadratureSign = q.imag() < 0.0 ? 1.0 : -1.0;
+
+        blockPos = 0;
+        samplesSinceReset = 0;
+        haveFilters = false;
+        requestPending = false;
+        postedLayout = Layout {};
+        postedLayout.numBands = -1; // the first chunk always posts
+        remixWithoutFade = true;
+
+        designer.start (designJob());
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+LinearPath::Job LinearPath::designJob()
+{
+    return [this] (const Layout& layout, Filters& filters) { designFilters (layout, filters); };
+}
+
+double LinearPath::bandMagnitude (const Layout& layout, int band, double f)
+{
+    const int crossovers = std::max (layout.numBands - 1, 0);
+    double m = 1.0;
+    for (int i = 0; i < std::min (band, crossovers); ++i)
+    {
+        const double r = f / layout.edges[i];
+        m *= 1.0 - 1.0 / (r * r * r * r + 1.0);
+    }
+    if (band < crossovers)
+    {
+        const double r = f / layout.edges[band];
+        m *= 1.0 / (r * r * r * r + 1.0);
+    }
+    return m;
+}
+
+// Worker thread. Two real filters share every transform: the band filter with
+// its quadrature version (the analytic spectrum band + j quadrature) and the
+// even with the odd decorrelator.
+void LinearPath::designFilters (const Layout& layout, Filters& filters) const
+{
+    const int m = halfLength;
+    const int p = partitionSize;
+    const int n = 4 * (m + 1);
+    const int half = n / 2;
+    const double fs = sampleRate;
+
+    ComplexFFT transform;
+    transform.prepare (n);
+    ComplexFFT partitionTransform;
+    partitionTransform.prepare (2 * p);
+
+    filters.layout = layout;
+    const int numBands = std::min (layout.numBands, maxBands);
+    if (numBands < 1)
+        return;
+
+    std::vector<Complex> unitDelay ((size_t) half + 1);
+    for (int k = 0; k <= half; ++k)
+        unitDelay[(size_t) k] = unitDelayAt (k * fs / n, fs);
+
+    // Kaiser window (beta 8) for the band filters and the raised-cosine tail
+    // taper of the decorrelators, both by distance from the centre tap.
+    std::vector<double> window ((size_t) m + 1), taper ((size_t) m + 1);
+    const double i0Beta = besselI0 (8.0);
+    const int taperStart = (int) (m * 0.8);
+    for (int i = 0; i <= m; ++i)
+    {
+        const double r = (double) i / m;
+        window[(size_t) i] = besselI0 (8.0 * std::sqrt (std::max (0.0, 1.0 - r * r))) / i0Beta;
+        taper[(size_t) i] = i <= taperStart ? 1.0 : 0.5 + 0.5 * std::cos (pi * (i - taperStart) / (m - taperStart));
+    }
+
+    // Responses every band's decorrelators reuse: each third-octave band's
+    // band-pass then all-pass (only bands some row weights), and the squared high-pass.
+    const Biquad highPass = butterworthHighPass (std::min (0.45 * fs, layout.highPassHz), fs);
+    std::vector<Complex> highPassSquared ((size_t) half + 1);
+    for (size_t k = 0; k <= (size_t) half; ++k)
+    {
+        const Complex h = sectionResponse (highPass, unitDelay[k]);
+        highPassSquared[k] = multiply (h, h);
+    }
+    std::vector<Complex> thirdOctave[numThirdOctaveBands];
+    for (int i = 0; i < numThirdOctaveBands; ++i)
+    {
+        bool used = false;
+        for (int b = 0; b < numBands; ++b)
+            used = used || layout.weights[b][i] != 0.0;
+        if (! used)
+            continue;
+        const Biquad bandPass = decorrelatorBandPass (i, fs);
+        const double c = decorrelatorAllPassCoefficient (i, fs);
+        thirdOctave[i].resize ((size_t) half + 1);
+        for (size_t k = 0; k <= (size_t) half; ++k)
+        {
+            const Complex z1 = unitDelay[k];
+            thirdOctave[i][k] = multiply (sectionResponse (bandPass, z1), divide (c + z1, 1.0 + c * z1));
+        }
+    }
+
+    std::vector<Complex> spectrum ((size_t) n);
+    std::vector<double> tapsA ((size_t) firLength), tapsB ((size_t) firLength);
+    std::vector<Complex> partitionFrame (2 * (size_t) p);
+    const double scale = 1.0 / n;
+
+    // Cuts two filters into partition spectra: one transform of a + j b per
+    // partition, split by its conjugate symmetry.
+    const auto partitionPair = [&] (Spectrum& targetA, Spectrum& targetB)
+    {
+        const auto bins = (size_t) p + 1;
+        targetA.assign (bins * (size_t) numPartitions, {});
+        targetB.assign (bins * (size_t) numPartitions, {});
+        for (int part = 0; part < numPartitions; ++part)
+        {
+            std::fill (partitionFrame.begin(), partitionFrame.end(), Complex {});
+            for (int i = 0; i < p && part * p + i < firLength; ++i)
+            {
+                const auto t = (size_t) (part * p + i);
+                partitionFrame[(size_t) i] = { tapsA[t], tapsB[t] };
+            }
+            partitionTransform.perform (partitionFrame.data(), false);
+            for (size_t k = 0; k < bins; ++k)
+            {
+                const Complex x = partitionFrame[k];
+                const Complex y = std::conj (partitionFrame[(2 * (size_t) p - k) % (2 * (size_t) p)]);
+                const Complex d = x - y;
+                targetA[(size_t) part * bins + k] = 0.5 * (x + y);
+                targetB[(size_t) part * bins + k] = { 0.5 * d.imag(), -0.5 * d.real() };
+            }
+        }
+    };
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        // Band and quadrature filters: the inverse of the analytic spectrum
+        // (magnitude at 0 and n/2, twice it between, 0 above) is band + j quadrature.
+        std::fill (spectrum.begin(), spectrum.end(), Complex {});
+        for (int k = 0; k <= half; ++k)
+        {
+            const double magnitude = bandMagnitude (layout, b, k * fs / n);
+            spectrum[(size_t) k] = (k == 0 || k == half) ? magnitude : 2.0 * magnitude;
+        }
+        transform.perform (spectrum.data(), true);
+        for (int i = -m; i <= m; ++i)
+        {
+            const Complex h = spectrum[(size_t) ((i + n) % n)] * scale;
+            const double w = window[(size_t) std::abs (i)];
+            tapsA[(size_t) (m + i)] = w * h.real();
+            tapsB[(size_t) (m + i)] = quadratureSign * w * h.imag();
+        }
+        partitionPair (filters.bandSpectra[b], filters.quadratureSpectra[b]);
+
+        // Decorrelators: the even bands' response + j the odd bands' one,
+        // each completed to a real filter's spectrum.
+        const double* weights = layout.weights[b];
+        for (int k = 0; k <= half; ++k)
+        {
+            Complex parity[2];
+            for (int i = 0; i < numThirdOctaveBands; ++i)
+                if (weights[i] != 0.0)
+                    parity[i % 2] -= weights[i] * thirdOctave[i][(size_t) k];
+            for (auto& d : parity)
+            {
+                d = multiply (d, highPassSquared[(size_t) k]);
+                if (k == 0 || k == half)
+                    d.imag (0.0);
+            }
+            const Complex even = parity[0], odd = parity[1];
+            spectrum[(size_t) k] = { even.real() - odd.imag(), even.imag() + odd.real() };
+            if (k > 0 && k < half)
+                spectrum[(size_t) (n - k)] = { even.real() + odd.imag(), odd.real() - even.imag() };
+        }
+        transform.perform (spectrum.data(), true);
+        std::fill (tapsA.begin(), tapsA.begin() + m, 0.0);
+        std::fill (tapsB.begin(), tapsB.begin() + m, 0.0);
+        for (int i = 0; i <= m; ++i)
+        {
+            const Complex d = spectrum[(size_t) i] * scale;
+            tapsA[(size_t) (m + i)] = taper[(size_t) i] * d.real();
+            tapsB[(size_t) (m + i)] = taper[(size_t) i] * d.imag();
+        }
+        partitionPair (filters.decorrEvenSpectra[b], filters.decorrOddSpectra[b]);
+    }
+}
+
+//==============================================================================
+void LinearPath::reset() noexcept
+{
+    for (auto& c : convolvers)
+    {
+        std::fill (c.inputSpectra.begin(), c.inputSpectra.end(), Complex {});
+        c.newestSlot = 0;
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        std::fill (inputBlock[ch].begin(), inputBlock[ch].end(), 0.0);
+        std::fill (outputBlock[ch].begin(), outputBlock[ch].end(), 0.0);
+        std::fill (dryDelay[ch].buffer.begin(), dryDelay[ch].buffer.end(), 0.0);
+    }
+    blockPos = 0;
+    samplesSinceReset = 0;
+    remixWithoutFade = true;
+}
+
+void LinearPath::requestDesign (const Layout& layout) noexcept
+{
+    if (! requestPending && sameRequest (layout, postedLayout))
+        return;
+
+    // The worker holds the slot: try again at the next chunk, never wait.
+    if (designer.requestLock.exchange (1) != 0)
+    {
+        requestPending = true;
+        return;
+    }
+    designer.request = layout;
+    ++designer.requestGeneration;
+    designer.requestLock.store (0, std::memory_order_release);
+    requestPending = false;
+    postedLayout = layout;
+}
+
+void LinearPath::process (const float* inL, const float* inR, int count, double* wetL, double* wetR, double* dryL,
+                          double* dryR, const SpreadEngine& engine) noexcept
+{
+    const auto p = (size_t) partitionSize;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto pos = (size_t) blockPos;
+        inputBlock[0][p + pos] = inL[i];
+        inputBlock[1][p + pos] = inR[i];
+        wetL[i] = outputBlock[0][pos];
+        wetR[i] = outputBlock[1][pos];
+        dryL[i] = dryDelay[0].push (inL[i]);
+        dryR[i] = dryDelay[1].push (inR[i]);
+
+        if (++blockPos == partitionSize)
+        {
+            processBlock (engine);
+            blockPos = 0;
+        }
+    }
+    samplesSinceReset = std::min (latency(), samplesSinceReset + count);
+}
+
+// Audio thread, once per partition.
+void LinearPath::processBlock (const SpreadEngine& engine) noexcept
+{
+    const bool fresh = designer.takePublished();
+    haveFilters = haveFilters || fresh;
+
+    // One transform of left + j right over [previous block, this block]
+    // gives both spectra by conjugate symmetry; mid is their mean.
+    const auto p = (size_t) partitionSize;
+    for (size_t j = 0; j < 2 * p; ++j)
+        frame[j] = { inputBlock[0][j], inputBlock[1][j] };
+    fft.perform (frame.data(), false);
+
+    const auto bins = p + 1;
+    for (auto& c : convolvers)
+        c.newestSlot = c.newestSlot == 0 ? numPartitions - 1 : c.newestSlot - 1;
+    const size_t slot = (size_t) convolvers[0].newestSlot * bins;
+    for (size_t k = 0; k < bins; ++k)
+    {
+        const Complex x = frame[k];
+        const Complex y = std::conj (frame[(2 * p - k) % (2 * p)]);
+        const Complex sum = x + y, difference = x - y;
+        const Complex left = 0.5 * sum;
+        const Complex right = { 0.5 * difference.imag(), -0.5 * difference.real() };
+        convolvers[0].inputSpectra[slot + k] = left;
+        convolvers[1].inputSpectra[slot + k] = right;
+        convolvers[2].inputSpectra[slot + k] = 0.5 * (left + right);
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        std::copy (inputBlock[ch].begin() + (std::ptrdiff_t) p, inputBlock[ch].end(), inputBlock[ch].begin());
+
+    if (! haveFilters)
+    {
+        std::fill (outputBlock[0].begin(), outputBlock[0].end(), 0.0);
+        std::fill (outputBlock[1].begin(), outputBlock[1].end(), 0.0);
+        return;
+    }
+
+    const Filters& filters = designer.slots[designer.frontIndex];
+    const MixGains gains = engine.linearMixGains (filters);
+    bool crossfade = false;
+    if (fresh || remixWithoutFade || ! (gains == lastGains))
+    {
+        for (int i = 0; i < 3; ++i)
+            std::swap (mixedSpectra[i], previousSpectra[i]);
+        std::swap (mixedHasMid, previousHasMid);
+        mixSpectra (filters, gains);
+        crossfade = ! remixWithoutFade;
+    }
+    remixWithoutFade = false;
+    lastGains = gains;
+
+    convolveInto (mixedSpectra, mixedHasMid, outputBlock[0].data(), outputBlock[1].data());
+    if (crossfade)
+    {
+        // Old and new filters see the same input history: move from the one
+        // output to the other across the partition.
+        convolveInto (previousSpectra, previousHasMid, fadeBlock[0].data(), fadeBlock[1].data());
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t j = 0; j < p; ++j)
+            {
+                const double w = ((double) j + 0.5) / (double) p;
+                outputBlock[ch][j] = (1.0 - w) * fadeBlock[ch][j] + w * outputBlock[ch][j];
+            }
+    }
+}
+
+// Audio thread: left = sum cos band + sin quadrature, right = sum cos band -
+// sin quadrature, mid = sum even decorrelator + odd decorrelator, over the
+// designed bands; terms of weight 0 are skipped.
+void LinearPath::mixSpectra (const Filters& filters, const MixGains& gains) noexcept
+{
+    Spectrum& left = mixedSpectra[0];
+    Spectrum& right = mixedSpectra[1];
+    Spectrum& mid = mixedSpectra[2];
+    const int n = std::clamp (filters.layout.numBands, 0, maxBands);
+
+    bool started = false;
+    for (int b = 0; b < n; ++b)
+        if (gains.cosGain[b] != 0.0)
+            addScaled (gains.cosGain[b], filters.bandSpectra[b], left, started);
+    if (! started)
+        std::fill (left.begin(), left.end(), Complex {});
+    std::copy (left.begin(), left.end(), right.begin());
+
+    const size_t count = 2 * left.size();
+    for (int b = 0; b < n; ++b)
+    {
+        const double s = gains.sinGain[b];
+        if (s == 0.0)
+            continue;
+        const double* q = asDoubles (filters.quadratureSpectra[b]);
+        double* l = asDoubles (left);
+        double* r = asDoubles (right);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const double v = s * q[i];
+            l[i] += v;
+            r[i] -= v;
+        }
+    }
+
+    mixedHasMid = false;
+    for (int b = 0; b < n; ++b)
+    {
+        if (gains.evenGain[b] != 0.0)
+            addScaled (gains.evenGain[b], filters.decorrEvenSpectra[b], mid, mixedHasMid);
+        if (gains.oddGain[b] != 0.0)
+            addScaled (gains.oddGain[b], filters.decorrOddSpectra[b], mid, mixedHasMid);
+    }
+}
+
+// Audio thread: the partition's output of one spectra set. The mid term is
+// added to the left and subtracted from the right, and one inverse transform
+// of left + j right gives both channels.
+void LinearPath::convolveInto (const Spectrum (&spectra)[3], bool withMid, double* left, double* right) noexcept
+{
+    const auto p = (size_t) partitionSize;
+    for (auto& acc : accumulators)
+        std::fill (acc.begin(), acc.end(), Complex {});
+    convolvers[0].accumulate (spectra[0], accumulators[0].data());
+    convolvers[1].accumulate (spectra[1], accumulators[1].data());
+    if (withMid)
+    {
+        convolvers[2].accumulate (spectra[2], accumulators[2].data());
+        for (size_t k = 0; k <= p; ++k)
+        {
+            accumulators[0][k] += accumulators[2][k];
+            accumulators[1][k] -= accumulators[2][k];
+        }
+    }
+
+    for (auto* acc : { &accumulators[0], &accumulators[1] })
+    {
+        (*acc)[0].imag (0.0);
+        (*acc)[p].imag (0.0);
+    }
+    for (size_t k = 0; k <= p; ++k)
+    {
+        const Complex l = accumulators[0][k], r = accumulators[1][k];
+        frame[k] = { l.real() - r.imag(), l.imag() + r.real() };
+        if (k > 0 && k < p)
+            frame[2 * p - k] = { l.real() + r.imag(), r.real() - l.imag() };
+    }
+    fft.perform (frame.data(), true);
+
+    const double scale = 1.0 / (2.0 * (double) p);
+    for (size_t j = 0; j < p; ++j)
+    {
+        left[j] = frame[p + j].real() * scale;
+        right[j] = frame[p + j].imag() * scale;
+    }
+}
+
+void LinearPath::Convolver::accumulate (const Spectrum& spectra, std::complex<double>* acc) const noexcept
+{
+    const auto bins = (size_t) partitionSize + 1;
+    double* a = reinterpret_cast<double*> (acc);
+    for (int part = 0; part < numPartitions; ++part)
+    {
+        // The input spectrum part partitions old meets the filter's partition part.
+        int slot = newestSlot + part;
+        slot = slot >= numPartitions ? slot - numPartitions : slot;
+        const double* x = asDoubles (inputSpectra) + 2 * (size_t) slot * bins;
+        const double* h = asDoubles (spectra) + 2 * (size_t) part * bins;
+        for (size_t k = 0; k < 2 * bins; k += 2)
+        {
+            a[k] += x[k] * h[k] - x[k + 1] * h[k + 1];
+            a[k + 1] += x[k] * h[k + 1] + x[k + 1] * h[k];
+        }
+    }
 }
 } // namespace wdsp

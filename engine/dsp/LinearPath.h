@@ -1,15 +1,111 @@
 #pragma once
 
+#include "dsp/ComplexFFT.h"
+#include "dsp/ThirdOctave.h"
+
+#include <atomic>
+#include <complex>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace wdsp
 {
-// The linear-phase processing road. This holds the sizes that fix its delay;
-// the convolution and the filter-design worker live here as well.
+class SpreadEngine;
+
+// Modified Bessel function of the first kind, order 0 (power series).
+double besselI0 (double x);
+
+// The linear-phase processing road: per band of the current split (or of the
+// single widened range) a zero-phase band FIR, its 90 degree version and two
+// decorrelating FIRs, all 2M + 1 taps, run as uniformly partitioned
+// overlap-save convolution of the left, right and mid signals.
+//
+// Threads: a design worker owned by the path designs filter sets; the audio
+// thread posts requests through a try-lock and picks finished sets out of a
+// lock-free triple buffer, so it never waits for the worker.
 class LinearPath
 {
 public:
-    LinearPath() = default;
-    LinearPath (const LinearPath&) = delete;
-    LinearPath& operator= (const LinearPath&) = delete;
+    static constexpr int maxBands = 9; // up to 7 crossovers + 2
+
+    using Spectrum = std::vector<std::complex<double>>;
+
+    // One design request: built on the audio thread, copied by value.
+    struct Layout
+    {
+        int numBands = 0;           // 2 or 3 globally, crossovers + 2 in split mode
+        double edges[maxBands] {};  // numBands - 1 band edges, ascending, Hz
+        double weights[maxBands][numThirdOctaveBands] {}; // per band, signed decorrelator weights
+        double highPassHz = 12.0;   // corner of the decorrelators' high-pass
+        int globalBand = -1;        // the band the global angle acts on; -1 in split mode
+    };
+
+    // Exact comparison of everything a design reads (a NaN never compares equal).
+    static bool sameRequest (const Layout& a, const Layout& b);
+
+    // One designed set. Each spectra vector of a designed band holds
+    // numPartitions partitions of P + 1 bins: bins 0..P of the 2P-point
+    // transform of P taps zero-padded to 2P, partition 0 first.
+    struct Filters
+    {
+        Layout layout;
+        Spectrum bandSpectra[maxBands];
+        Spectrum quadratureSpectra[maxBands]; // times quadratureSign
+        Spectrum decorrEvenSpectra[maxBands];
+        Spectrum decorrOddSpectra[maxBands];
+    };
+
+    // Per-band gains of one partition's remix.
+    struct MixGains
+    {
+        double cosGain[maxBands] {};
+        double sinGain[maxBands] {};
+        double evenGain[maxBands] {};
+        double oddGain[maxBands] {};
+
+        bool operator== (const MixGains& other) const;
+    };
+
+    using Job = std::function<void (const Layout&, Filters&)>;
+
+    // The worker thread with its request slot and triple buffer of sets.
+    class DesignWorker
+    {
+    public:
+        DesignWorker() = default;
+        DesignWorker (const DesignWorker&) = delete;
+        DesignWorker& operator= (const DesignWorker&) = delete;
+        ~DesignWorker() { stop(); }
+
+        // Stops any running thread first, then starts a fresh one with a new
+        // triple buffer. Throws when the thread cannot be created.
+        void start (Job newJob);
+
+        // Clears running and joins the thread when there is one. Never throws.
+        void stop() noexcept;
+
+        // Audio thread: moves a published set to the front; true when it did.
+        bool takePublished() noexcept;
+
+        Job job;
+        std::thread thread;
+        std::atomic<bool> running { false };
+        std::atomic<int> requestLock { 0 }; // 1 held, 0 free
+        Layout request;
+        // Bumped with every post while requestLock is held; wraps around and
+        // is compared only for inequality.
+        unsigned requestGeneration = 0;
+        Filters slots[3];
+        int frontIndex = 0; // owned by the audio thread
+        int backIndex = 2;  // owned by the worker
+        // Bits 0-1: the middle slot; + 4: it holds a set not yet taken.
+        std::atomic<int> exchangeState { 1 };
+
+    private:
+        void run();
+    };
 
     // Sizes for a rate and quality (0 "Low latency", non-zero "High").
     // k = 1 up to 66 kHz, 2 up to 132 kHz, 4 above (both comparisons strict).
@@ -25,14 +121,111 @@ public:
     };
     static Sizes sizesFor (double sampleRate, int quality);
 
-    // Sizes everything for the rate and quality. Message thread or a host
-    // thread, never while a chunk runs the path.
-    void prepare (double newSampleRate, int quality);
+    LinearPath() = default;
+    LinearPath (const LinearPath&) = delete;
+    LinearPath& operator= (const LinearPath&) = delete;
+    ~LinearPath() = default; // the worker stops itself first (declared last)
+
+    // Stops the worker, sizes everything for the rate and quality, probes the
+    // quadrature polarity and restarts the worker with a fresh triple buffer.
+    // Calls from different threads take turns. Never while a chunk runs the
+    // path. Returns false, with the worker stopped, when memory or the thread
+    // could not be had; the path must then not be used.
+    bool prepare (double newSampleRate, int quality) noexcept;
+
+    // The design job bound to this path: runs designFilters with its sizes.
+    Job designJob();
+
+    // Worker thread (or any thread that owns filters): designs every band of
+    // the layout with this path's sizes. Allocates.
+    void designFilters (const Layout& layout, Filters& filters) const;
+
+    // Magnitude of band b of a layout at f Hz: the band's fourth-order
+    // Linkwitz-Riley split, so that all bands add up to exactly 1.
+    static double bandMagnitude (const Layout& layout, int band, double f);
+
+    // Audio thread. Clears the convolution history, the output blocks and the
+    // dry delays; keeps the filters, the worker and the last posted layout.
+    void reset() noexcept;
+
+    // Audio thread: posts the layout to the worker when it differs from the
+    // one last posted or an earlier post found the worker holding the lock.
+    void requestDesign (const Layout& layout) noexcept;
+
+    // Audio thread: count samples in, the wet output (the previous
+    // partition's convolution) and the dry input, both delayed by M + P, out.
+    // Each full partition takes the engine's gains for the filters in use.
+    void process (const float* inL, const float* inR, int count, double* wetL, double* wetR, double* dryL,
+                  double* dryR, const SpreadEngine& engine) noexcept;
+
+    // Audio thread: true once filters are in use and the whole delay has
+    // passed since the last reset, so that the wet output carries the signal.
+    bool producesSound() const noexcept { return haveFilters && samplesSinceReset >= latency(); }
+
+    int latency() const noexcept { return halfLength + partitionSize; }
+
+    // Convolution state of one input signal.
+    struct Convolver
+    {
+        // acc += input history times the partitioned spectra, partition p
+        // of the spectra meeting the input spectrum p partitions old.
+        void accumulate (const Spectrum& spectra, std::complex<double>* acc) const noexcept;
+
+        int partitionSize = 0;
+        int numPartitions = 0;
+        Spectrum inputSpectra; // numPartitions slots of P + 1 bins, a ring
+        int newestSlot = 0;    // slot of the newest input spectrum
+    };
+
+    // A ring that returns the sample pushed length samples earlier.
+    struct DryDelay
+    {
+        double push (double x) noexcept
+        {
+            if (length == 0)
+                return x;
+            const double out = buffer[(size_t) writePos];
+            buffer[(size_t) writePos] = x;
+            writePos = writePos + 1 == length ? 0 : writePos + 1;
+            return out;
+        }
+
+        std::vector<double> buffer;
+        int writePos = 0;
+        int length = 0;
+    };
 
     double sampleRate = 48000.0;
+    double quadratureSign = 1.0;
     int partitionSize = 128;
     int halfLength = 4095;
     int firLength = 8191;
     int numPartitions = 65;
+    ComplexFFT fft; // 2P points
+    Convolver convolvers[3]; // left, right, mid
+    Spectrum mixedSpectra[3];
+    Spectrum previousSpectra[3];
+    bool mixedHasMid = false; // the mid spectra of mixedSpectra are not all zero
+    bool previousHasMid = false;
+    std::vector<double> inputBlock[2];
+    std::vector<double> outputBlock[2];
+    std::vector<double> fadeBlock[2];
+    Spectrum frame;           // 2P bins: forward and inverse transforms
+    Spectrum accumulators[3]; // P + 1 bins each: left, right, mid
+    DryDelay dryDelay[2];
+    MixGains lastGains;
+    Layout postedLayout;
+    int blockPos = 0;
+    int samplesSinceReset = 0; // up to latency()
+    bool haveFilters = false;
+    bool requestPending = false;
+    bool remixWithoutFade = true;
+    std::mutex prepareMutex; // never taken by the audio thread
+    DesignWorker designer;   // last: stopped before anything it reads goes away
+
+private:
+    void processBlock (const SpreadEngine& engine) noexcept;
+    void mixSpectra (const Filters& filters, const MixGains& gains) noexcept;
+    void convolveInto (const Spectrum (&spectra)[3], bool withMid, double* left, double* right) noexcept;
 };
 } // namespace wdsp

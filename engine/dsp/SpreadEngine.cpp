@@ -105,14 +105,11 @@ void SpreadEngine::prepare (double newSampleRate)
     }
 
     if (linearReady.load() || linearRequested.load())
-    {
-        linearReady.exchange (false);
-        linearPath.prepare (sampleRate, linearQuality.load());
-        linearReady.exchange (true);
-    }
+        prepareLinearPath();
 
     linearActive = linearRequested.load() && linearReady.load();
-    pathGain = 1.0f;
+    // No fade after a preparation; the linear path fades in once it sounds.
+    pathGain = linearActive ? 0.0f : 1.0f;
     reset();
 }
 
@@ -134,8 +131,7 @@ void SpreadEngine::reset()
 
     wetGain = bypassed.load() ? 0.0f : 1.0f;
     updateRange();
-    effectiveListen = -1;
-    listenGain = 0.0f;
+    clearListen();
     resetSections (1.0);
 
     computeSectionCosSin (sectionCos, sectionSin);
@@ -153,11 +149,17 @@ void SpreadEngine::setLinearQuality (int quality)
 
     if (linearReady.load())
     {
-        linearReady.exchange (false);
+        if (linearActive)
+            clearListen();
         linearActive = false;
-        linearPath.prepare (sampleRate, quality);
-        linearReady.exchange (true);
+        prepareLinearPath();
     }
+}
+
+void SpreadEngine::prepareLinearPath()
+{
+    linearReady.exchange (false);
+    linearReady.exchange (linearPath.prepare (sampleRate, linearQuality.load()));
 }
 
 void SpreadEngine::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
@@ -226,8 +228,190 @@ void SpreadEngine::processChunk (const float* inL, const float* inR, float* outL
         sectionRotation[i] += ((sectionIsInPhase ? 0.0 : target) - sectionRotation[i]) * k;
     }
 
-    // The linear-phase road is not switchable yet: the recursive path always runs.
-    processRecursive (inL, inR, outL, outR, count, c);
+    // Path switch: only once the old path has faded out.
+    const bool wanted = linearRequested.load() && linearReady.load();
+    if (wanted != linearActive && pathGain <= 0.0f)
+    {
+        linearActive = wanted;
+        if (linearActive)
+        {
+            linearPath.reset();
+            wetGain = bypassed.load() ? 0.0f : 1.0f;
+        }
+        else
+        {
+            clearRecursiveState();
+            clearListen();
+        }
+    }
+
+    if (linearActive)
+        processLinear (inL, inR, outL, outR, count, c);
+    else
+        processRecursive (inL, inR, outL, outR, count, c);
+
+    // The linear path stays silent until its first filters have arrived and
+    // its whole delay has passed; it fades in only then, so that it does not
+    // jump in at full gain after a fade over silence.
+    const bool settled = wanted == linearActive && (! linearActive || linearPath.producesSound());
+    const float pathTarget = settled ? 1.0f : 0.0f;
+    for (int j = 0; j < count; ++j)
+    {
+        if (pathGain != pathTarget)
+            pathGain = rampToward (pathGain, pathTarget, rampStep);
+        if (pathGain < 1.0f)
+        {
+            outL[j] *= pathGain;
+            outR[j] *= pathGain;
+        }
+    }
+}
+
+// Audio thread: count (1..32) samples of the linear-phase path.
+void SpreadEngine::processLinear (const float* inL, const float* inR, float* outL, float* outR, int count,
+                                  double correlation)
+{
+    if (numCrossovers.load() != designedCount)
+        resetSections (correlation);
+    mode = computeMode();
+
+    const bool isBypassed = bypassed.load();
+    const int listen = (mode >= 2 && ! isBypassed) ? listenIndex.load() : -1;
+    effectiveListen = (listen < 0 || listen > designedCount) ? -1 : listen;
+
+    linearPath.requestDesign (makeLinearLayout());
+
+    double wetL[chunkSize], wetR[chunkSize], dryL[chunkSize], dryR[chunkSize];
+    linearPath.process (inL, inR, count, wetL, wetR, dryL, dryR, *this);
+
+    const float wetTarget = isBypassed ? 0.0f : 1.0f;
+    const double kc = correlationCoeff;
+    for (int j = 0; j < count; ++j)
+    {
+        const double l = inL[j], r = inR[j];
+        inputSxy += (l * r - inputSxy) * kc;
+        inputSxx += (l * l - inputSxx) * kc;
+        inputSyy += (r * r - inputSyy) * kc;
+
+        if (wetGain != wetTarget)
+            wetGain = rampToward (wetGain, wetTarget, rampStep);
+        double oL = wetL[j], oR = wetR[j];
+        if (wetGain < 1.0f)
+        {
+            oL = dryL[j] + wetGain * (wetL[j] - dryL[j]);
+            oR = dryR[j] + wetGain * (wetR[j] - dryR[j]);
+        }
+
+        outputSxy += (oL * oR - outputSxy) * kc;
+        outputSxx += (oL * oL - outputSxx) * kc;
+        outputSyy += (oR * oR - outputSyy) * kc;
+
+        outL[j] = (float) oL;
+        outR[j] = (float) oR;
+    }
+}
+
+LinearPath::Layout SpreadEngine::makeLinearLayout() const
+{
+    LinearPath::Layout layout;
+    const double lowestEdge = sampleRate / 1600.0;
+
+    if (mode >= 2)
+    {
+        const int n = crossovers.numCrossovers;
+        layout.numBands = n + 2;
+        layout.edges[0] = lowestEdge;
+        for (int i = 0; i < n; ++i)
+            layout.edges[i + 1] = crossovers.frequencies[i];
+        for (int s = 0; s <= n; ++s)
+            std::copy (std::begin (crossovers.bandWeights[s]), std::end (crossovers.bandWeights[s]),
+                       std::begin (layout.weights[s + 1]));
+        // Below the lowest section that widens in phase.
+        for (int s = 0; s <= n; ++s)
+        {
+            if (std::tan (sectionInPhaseAngle[s] / 2.0) > 0.0)
+            {
+                layout.highPassHz = s == 0 ? 0.6 * 20.0 : 0.6 * crossovers.frequencies[s - 1];
+                break;
+            }
+        }
+        return layout;
+    }
+
+    const double low = std::min (10000.0, std::max (20.0, (double) smoothedRangeLow));
+    const double high = std::max (2.0 * low, std::min (20000.0, std::max (20.0, (double) smoothedRangeHigh)));
+    const double range[2] = { low, high };
+    layout.numBands = 2;
+    layout.edges[0] = std::max (lowestEdge, low);
+    if (RangeFilters (range, sampleRate).highEdgeOn)
+    {
+        layout.edges[1] = high;
+        layout.numBands = 3;
+    }
+    layout.globalBand = 1;
+    writeSpanWeights (low, high, sampleRate, layout.weights[1]);
+    layout.highPassHz = 0.6 * low;
+    return layout;
+}
+
+LinearPath::MixGains SpreadEngine::linearMixGains (const LinearPath::Filters& filters) const
+{
+    LinearPath::MixGains gains;
+    const int n = std::clamp (filters.layout.numBands, 0, LinearPath::maxBands);
+    double t[LinearPath::maxBands] {};
+    for (int b = 0; b < n; ++b)
+        gains.cosGain[b] = 1.0;
+
+    const int g = filters.layout.globalBand;
+    if (g >= 0 && g < n)
+    {
+        if (mode == 0)
+        {
+            gains.cosGain[g] = std::cos (smoothedAngle / 2.0);
+            gains.sinGain[g] = std::sin (smoothedAngle / 2.0);
+        }
+        else if (mode == 1)
+        {
+            t[g] = std::tan (std::min ((double) maxTanAngle, (double) smoothedAngle) / 2.0);
+        }
+    }
+    else if (g < 0 && mode >= 2)
+    {
+        for (int b = 1; b < n; ++b)
+        {
+            const int s = b - 1;
+            gains.cosGain[b] = std::cos (sectionRotation[s] / 2.0);
+            gains.sinGain[b] = std::sin (sectionRotation[s] / 2.0);
+            t[b] = std::tan (sectionInPhaseAngle[s] / 2.0);
+        }
+        if (effectiveListen >= 0)
+            for (int b = 0; b < n; ++b)
+                if (b != effectiveListen + 1)
+                    gains.cosGain[b] = gains.sinGain[b] = t[b] = 0.0;
+    }
+
+    // Balance the decorrelators as the recursive path's weights are: the
+    // larger of the even (positive) and odd (negative) totals comes down to the other.
+    double positive = 0.0, negative = 0.0;
+    for (int i = 0; i < numBands; ++i)
+    {
+        double sum = 0.0;
+        for (int b = 0; b < n; ++b)
+            sum += t[b] * filters.layout.weights[b][i];
+        if (sum > 0.0)
+            positive += sum;
+        else
+            negative -= sum;
+    }
+    const bool balance = positive > 0.0 && negative > 0.0;
+    const double evenScale = balance ? std::min (negative / positive, 1.0) : 1.0;
+    const double oddScale = balance ? std::min (positive / negative, 1.0) : 1.0;
+    for (int b = 0; b < n; ++b)
+    {
+        gains.evenGain[b] = t[b] * evenScale;
+        gains.oddGain[b] = t[b] * oddScale;
+    }
+    return gains;
 }
 
 double SpreadEngine::sectionTarget (int section, double correlation) const
@@ -328,6 +512,13 @@ void SpreadEngine::updateSectionWeights()
         splitHighPassFreq = corner;
         splitHighPass = butterworthHighPass (corner, sampleRate);
     }
+}
+
+void SpreadEngine::clearListen()
+{
+    effectiveListen = -1;
+    listenGain = 0.0f;
+    std::fill (&listenState[0][0][0][0], &listenState[0][0][0][0] + 16, 0.0);
 }
 
 void SpreadEngine::updateListenFilters()

@@ -38,6 +38,17 @@ public:
     // again for the new quality (the recursive path takes over meanwhile).
     void setLinearQuality (int quality);
 
+    // Prepares the linear path for the current rate and quality. linearReady
+    // is false meanwhile and stays false when the preparation fails, so the
+    // recursive path keeps playing. Never while a chunk runs the linear path.
+    void prepareLinearPath();
+
+    // Audio thread: the linear path's design request for the current state.
+    LinearPath::Layout makeLinearLayout() const;
+
+    // Audio thread: per-band gains of a designed set under the current angles.
+    LinearPath::MixGains linearMixGains (const LinearPath::Filters& filters) const;
+
     // Rotation angle that brings a signal of the given correlation down to
     // cos(90 x width degrees), within the 150 / 170 degree caps; 0 when the
     // input is already as wide (or uncorrelated, or out of phase).
@@ -97,6 +108,7 @@ public:
 private:
     void processChunk (const float* inL, const float* inR, float* outL, float* outR, int count);
     void processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count, double correlation);
+    void processLinear (const float* inL, const float* inR, float* outL, float* outR, int count, double correlation);
     void publishMeters();
     double inputCorrelationEstimate() const;
 
@@ -114,6 +126,7 @@ private:
     void computeSectionCosSin (double* cosOut, double* sinOut) const;
     void updateSectionWeights();
     void updateListenFilters();
+    void clearListen();
 
     float smoothedWidth = 1.0f;
     float smoothedAngle = 0.0f;

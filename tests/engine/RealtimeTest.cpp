@@ -1,5 +1,5 @@
 #include "AllocationGuard.h"
-#include "ProcessorFixture.h"
+#include "LinearPhaseFixture.h"
 
 #include <memory>
 
@@ -40,6 +40,8 @@ const ModeSettings modeSettings[] = {
     { "global in phase", { { "mono_compatible", 1.0f } }, -1 },
     { "split in phase, listening", { { "split", 1.0f }, { "xover4_on", 1.0f } }, 1 },
     { "split with rotation, listening", { { "split", 1.0f }, { "xover4_on", 1.0f }, { "s2_mono", 0.0f } }, 2 },
+    { "linear phase, split with rotation, listening",
+      { { "linear_phase", 1.0f }, { "split", 1.0f }, { "xover4_on", 1.0f }, { "s2_mono", 0.0f } }, 2 },
 };
 
 void expectNoAllocation (double rate, const BlockPlan& plan, bool monoInput, const ModeSettings& mode)
@@ -57,6 +59,11 @@ void expectNoAllocation (double rate, const BlockPlan& plan, bool monoInput, con
         setParam (p, id, value);
     p.listenIndex = mode.listen;
     p.prepareToPlay (rate, 4096);
+    // The linear path's first filters arrive before the guarded blocks.
+    if (p.engine.linearActive)
+    {
+        ASSERT_TRUE (settleLinearPhase (p));
+    }
 
     auto buffer = noiseBuffer (2, 4096);
     juce::MidiBuffer midi;

@@ -1,0 +1,286 @@
+// The design worker, its request try-lock and its triple buffer. These tests
+// also run in the ThreadSanitizer and AddressSanitizer builds, so they use no
+// allocation guard. This thread plays the audio thread throughout.
+#include "LinearFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using wdsp::LinearPath;
+using namespace std::chrono_literals;
+
+// Waits (for at most ten seconds) until done() holds.
+template <typename Done>
+bool eventually (Done&& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (1ms);
+    }
+    return true;
+}
+
+LinearPath::Layout markedLayout (double mark)
+{
+    LinearPath::Layout layout;
+    layout.numBands = 1;
+    layout.highPassHz = mark;
+    return layout;
+}
+
+// A design job that records the mark (highPassHz) of every layout it is given
+// and, while held, keeps its first design waiting.
+struct RecordingJob
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool holdFirst = false;
+    std::vector<double> marks;
+
+    LinearPath::Job job()
+    {
+        return [this] (const LinearPath::Layout& layout, LinearPath::Filters& filters)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            marks.push_back (layout.highPassHz);
+            if (marks.size() == 1)
+                released.wait_for (lock, 10s, [this] { return ! holdFirst; });
+            filters.layout = layout;
+        };
+    }
+
+    void release()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        holdFirst = false;
+        released.notify_all();
+    }
+
+    std::vector<double> seen()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return marks;
+    }
+};
+
+void processChunk (wdsp::SpreadEngine& e)
+{
+    float l[32] {}, r[32] {};
+    e.process (l, r, l, r, 32);
+}
+} // namespace
+
+TEST (LinearWorker, FirstChunkAfterPreparePostsAndAnUnchangedLayoutPostsNothing)
+{
+    wdsp::SpreadEngine e;
+    tovin::test::prepareLinear (e, 48000.0, 0);
+    const auto& designer = e.linearPath.designer;
+    const unsigned before = designer.requestGeneration;
+
+    processChunk (e);
+    EXPECT_EQ (designer.requestGeneration, before + 1);
+    EXPECT_EQ (e.linearPath.postedLayout.numBands, 2);
+    for (int i = 0; i < 20; ++i)
+        processChunk (e);
+    EXPECT_EQ (designer.requestGeneration, before + 1);
+
+    e.rangeLow = 400.0f;
+    processChunk (e);
+    EXPECT_EQ (designer.requestGeneration, before + 2) << "a moving range edge posts at once";
+
+    e.prepare (48000.0);
+    processChunk (e);
+    processChunk (e);
+    EXPECT_GE (designer.requestGeneration, before + 3) << "a new preparation posts again";
+}
+
+TEST (LinearWorker, AHeldRequestLockNeverStopsTheAudioThreadAndTheNextChunkPosts)
+{
+    wdsp::SpreadEngine e;
+    tovin::test::prepareLinear (e, 48000.0, 0);
+    auto& designer = e.linearPath.designer;
+    const unsigned before = designer.requestGeneration;
+
+    while (designer.requestLock.exchange (1) != 0)
+        std::this_thread::yield();
+    processChunk (e);
+    EXPECT_TRUE (e.linearPath.requestPending);
+    EXPECT_EQ (designer.requestGeneration, before);
+    designer.requestLock.store (0);
+
+    processChunk (e);
+    EXPECT_FALSE (e.linearPath.requestPending);
+    EXPECT_EQ (designer.requestGeneration, before + 1);
+    processChunk (e);
+    EXPECT_EQ (designer.requestGeneration, before + 1);
+}
+
+TEST (LinearWorker, PostsDuringOneLongDesignLeadToExactlyOneMoreDesignOfTheNewest)
+{
+    RecordingJob recorder;
+    recorder.holdFirst = true;
+    LinearPath path;
+    ASSERT_TRUE (path.prepare (48000.0, 0));
+    path.designer.start (recorder.job());
+
+    path.requestDesign (markedLayout (1.0));
+    ASSERT_TRUE (eventually ([&] { return recorder.seen().size() == 1; }));
+    for (const double mark : { 2.0, 3.0, 4.0 })
+        path.requestDesign (markedLayout (mark));
+    recorder.release();
+    ASSERT_TRUE (eventually ([&] { return recorder.seen().size() == 2; }));
+
+    path.requestDesign (markedLayout (5.0));
+    ASSERT_TRUE (eventually ([&] { return recorder.seen().size() == 3; }));
+    EXPECT_EQ (recorder.seen(), (std::vector<double> { 1.0, 4.0, 5.0 }));
+
+    ASSERT_TRUE (eventually ([&] { return path.designer.takePublished(); }));
+    EXPECT_EQ (path.designer.slots[path.designer.frontIndex].layout.highPassHz, 5.0) << "the newest set is in front";
+}
+
+TEST (LinearWorker, AnAllocationFailureSkipsThatDesignAndTheWorkerGoesOn)
+{
+    std::atomic<int> calls { 0 };
+    LinearPath path;
+    ASSERT_TRUE (path.prepare (48000.0, 0));
+    path.designer.start ([&path, &calls, design = path.designJob()] (const LinearPath::Layout& l, LinearPath::Filters& f)
+                         {
+                             if (calls.fetch_add (1) == 0)
+                                 throw std::bad_alloc();
+                             design (l, f);
+                         });
+
+    path.requestDesign (markedLayout (100.0));
+    ASSERT_TRUE (eventually ([&] { return calls.load() == 1; }));
+    std::this_thread::sleep_for (10ms);
+    EXPECT_FALSE (path.designer.takePublished()) << "nothing published for the failed design";
+
+    path.requestDesign (markedLayout (200.0));
+    ASSERT_TRUE (eventually ([&] { return path.designer.takePublished(); }));
+    const auto& filters = path.designer.slots[path.designer.frontIndex];
+    EXPECT_EQ (filters.layout.highPassHz, 200.0);
+    EXPECT_EQ (filters.bandSpectra[0].size(), (size_t) (path.numPartitions * (path.partitionSize + 1)));
+}
+
+TEST (LinearWorker, PostsAcrossTheGenerationWrapAreDesigned)
+{
+    RecordingJob recorder;
+    LinearPath path;
+    ASSERT_TRUE (path.prepare (48000.0, 0));
+    path.designer.start (recorder.job());
+    auto& designer = path.designer;
+
+    // Days of posting later: the counter stands at its largest value.
+    while (designer.requestLock.exchange (1) != 0)
+        std::this_thread::yield();
+    designer.request = markedLayout (1.0);
+    designer.requestGeneration = UINT_MAX;
+    designer.requestLock.store (0);
+    ASSERT_TRUE (eventually ([&] { return recorder.seen().size() == 1; }));
+
+    path.requestDesign (markedLayout (2.0));
+    EXPECT_EQ (designer.requestGeneration, 0u);
+    ASSERT_TRUE (eventually ([&] { return recorder.seen().size() == 2; }));
+    EXPECT_EQ (recorder.seen().back(), 2.0);
+}
+
+// Preparations from the host's thread and the message thread take turns:
+// one worker runs afterwards, and it designs with the sizes in use.
+TEST (LinearWorker, PreparationsFromTwoThreadsTakeTurns)
+{
+    LinearPath path;
+    std::atomic<int> failures { 0 };
+    const auto prepareMany = [&] (double fs, int first)
+    {
+        for (int i = 0; i < 25; ++i)
+            failures += path.prepare (fs, (first + i) % 2) ? 0 : 1;
+    };
+    std::thread host (prepareMany, 48000.0, 0);
+    std::thread message (prepareMany, 96000.0, 1);
+    host.join();
+    message.join();
+    ASSERT_EQ (failures.load(), 0);
+
+    const auto bins = (size_t) (path.numPartitions * (path.partitionSize + 1));
+    for (const auto& c : path.convolvers)
+        EXPECT_EQ (c.inputSpectra.size(), bins);
+    EXPECT_EQ (path.dryDelay[0].length, path.latency());
+
+    path.requestDesign (markedLayout (300.0));
+    ASSERT_TRUE (eventually ([&] { return path.designer.takePublished(); }));
+    EXPECT_EQ (path.designer.slots[path.designer.frontIndex].bandSpectra[0].size(), bins);
+}
+
+// Every set the audio thread takes is whole: the worker never writes into
+// the front slot, and sets arrive in the order they were asked for.
+TEST (LinearWorker, TripleBufferHandsOverWholeSetsInOrder)
+{
+    LinearPath path;
+    ASSERT_TRUE (path.prepare (48000.0, 0));
+    path.designer.start ([] (const LinearPath::Layout& l, LinearPath::Filters& f)
+                         {
+                             f.layout = l;
+                             f.bandSpectra[0].assign (512, { l.highPassHz, -l.highPassHz });
+                         });
+
+    double newest = 0.0;
+    const auto takeAndCheck = [&]
+    {
+        if (! path.designer.takePublished())
+            return;
+        const auto& set = path.designer.slots[path.designer.frontIndex];
+        const double mark = set.layout.highPassHz;
+        EXPECT_GT (mark, newest);
+        for (const auto& bin : set.bandSpectra[0])
+            ASSERT_EQ (bin, std::complex<double> (mark, -mark));
+        newest = mark;
+    };
+
+    // Posts as fast as the audio thread can, and every 300 posts waits
+    // until the newest set has come through.
+    for (int i = 1; i <= 3000; ++i)
+    {
+        path.requestDesign (markedLayout (i));
+        takeAndCheck();
+        if (i % 300 == 0)
+        {
+            ASSERT_TRUE (eventually ([&] { takeAndCheck(); return newest == i; }));
+        }
+    }
+}
+
+TEST (LinearWorker, PrepareAndDestroyAHundredTimes)
+{
+    LinearPath::Layout layout = markedLayout (300.0);
+    layout.numBands = 3;
+    layout.edges[0] = 500.0;
+    layout.edges[1] = 4000.0;
+    wdsp::writeSpanWeights (500.0, 4000.0, 48000.0, layout.weights[1]);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        auto path = std::make_unique<LinearPath>();
+        const double fs = i % 3 == 0 ? 44100.0 : (i % 3 == 1 ? 96000.0 : 192000.0);
+        ASSERT_TRUE (path->prepare (fs, 0));
+        path->requestDesign (layout);
+        if (i % 4 == 0)
+        {
+            ASSERT_TRUE (path->prepare (48000.0, 0)) << "again, over a running worker";
+        }
+        if (i % 2 == 0)
+            std::this_thread::sleep_for (1ms); // destroyed during a design
+    }
+}
