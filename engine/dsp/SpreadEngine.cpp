@@ -45,6 +45,14 @@ double correlationOf (double sxy, double sxx, double syy)
     return root > 1e-12 ? sxy / root : 1.0;
 }
 
+// One-pole averages of L x R, L x L and R x R, once per sample.
+inline void accumulateCorrelation (double& sxy, double& sxx, double& syy, double l, double r, double k) noexcept
+{
+    sxy += (l * r - sxy) * k;
+    sxx += (l * l - sxx) * k;
+    syy += (r * r - syy) * k;
+}
+
 // Moves value by step toward target without passing it.
 float rampToward (float value, float target, float step) noexcept
 {
@@ -289,9 +297,7 @@ void SpreadEngine::processLinear (const float* inL, const float* inR, float* out
     for (int j = 0; j < count; ++j)
     {
         const double l = inL[j], r = inR[j];
-        inputSxy += (l * r - inputSxy) * kc;
-        inputSxx += (l * l - inputSxx) * kc;
-        inputSyy += (r * r - inputSyy) * kc;
+        accumulateCorrelation (inputSxy, inputSxx, inputSyy, l, r, kc);
 
         if (wetGain != wetTarget)
             wetGain = rampToward (wetGain, wetTarget, rampStep);
@@ -302,9 +308,7 @@ void SpreadEngine::processLinear (const float* inL, const float* inR, float* out
             oR = dryR[j] + wetGain * (wetR[j] - dryR[j]);
         }
 
-        outputSxy += (oL * oR - outputSxy) * kc;
-        outputSxx += (oL * oL - outputSxx) * kc;
-        outputSyy += (oR * oR - outputSyy) * kc;
+        accumulateCorrelation (outputSxy, outputSxx, outputSyy, oL, oR, kc);
 
         outL[j] = (float) oL;
         outR[j] = (float) oR;
@@ -668,9 +672,7 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
     for (int j = 0; j < count; ++j)
     {
         const double l = inL[j], r = inR[j];
-        inputSxy += (l * r - inputSxy) * kc;
-        inputSxx += (l * l - inputSxx) * kc;
-        inputSyy += (r * r - inputSyy) * kc;
+        accumulateCorrelation (inputSxy, inputSxx, inputSyy, l, r, kc);
 
         cosHalf += dc;
         sinHalf += ds;
@@ -748,9 +750,7 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
             oR += (hR - oR) * listenGain;
         }
 
-        outputSxy += (oL * oR - outputSxy) * kc;
-        outputSxx += (oL * oL - outputSxx) * kc;
-        outputSyy += (oR * oR - outputSyy) * kc;
+        accumulateCorrelation (outputSxy, outputSxx, outputSyy, oL, oR, kc);
 
         outL[j] = (float) oL;
         outR[j] = (float) oR;

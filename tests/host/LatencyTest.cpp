@@ -29,7 +29,8 @@ struct LatencyCase
 constexpr LatencyCase latencyCases[] = {
     { 44100.0, "Low latency", 1151 }, { 48000.0, "Low latency", 1151 }, { 96000.0, "Low latency", 2303 },
     { 192000.0, "Low latency", 4607 }, { 44100.0, "High", 4223 },       { 48000.0, "High", 4223 },
-    { 96000.0, "High", 8447 },         { 192000.0, "High", 16895 },
+    { 96000.0, "High", 8447 },         { 192000.0, "High", 16895 },     { 88200.0, "Low latency", 2303 },
+    { 88200.0, "High", 8447 },
 };
 
 // Readable test parameters in the test list.
