@@ -4,6 +4,17 @@
 
 namespace wdsp
 {
+// Transposed direct form II for any record with coefficients b0, b1, b2, a1,
+// a2 (scalars, or vectors holding one copy per signal) and any sample type.
+template <typename Section, typename T>
+T runSection (const Section& s, T x, T* state) noexcept
+{
+    const T y = s.b0 * x + state[0];
+    state[0] = s.b1 * x - s.a1 * y + state[1];
+    state[1] = s.b2 * x - s.a2 * y;
+    return y;
+}
+
 // One second-order section:
 //   H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2).
 // Default-constructed it is the identity section (b0 = 1, the rest 0).
@@ -19,18 +30,18 @@ struct Biquad
     std::complex<double> response (double f, double fs) const;
 
     // One sample in transposed direct form II. state points at the section's
-    // two state values {s1, s2}. Real-time safe.
-    double process (double x, double* state) const noexcept
+    // two state values {s1, s2}. T is double, or a vector of doubles that runs
+    // several signals through the same section at once. Real-time safe.
+    template <typename T>
+    T process (T x, T* state) const noexcept
     {
-        const double y = b0 * x + state[0];
-        state[0] = b1 * x - a1 * y + state[1];
-        state[1] = b2 * x - a2 * y;
-        return y;
+        return runSection (*this, x, state);
     }
 
     // The section applied twice in cascade (a "pair"), each pass with its own
     // two state values: state[0] for the first pass, state[1] for the second.
-    double processTwice (double x, double (&state)[2][2]) const noexcept
+    template <typename T>
+    T processTwice (T x, T (&state)[2][2]) const noexcept
     {
         return process (process (x, state[0]), state[1]);
     }

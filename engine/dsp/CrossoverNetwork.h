@@ -49,11 +49,15 @@ public:
 
 // The running state of one signal through a CrossoverNetwork, per edge.
 // Each pair is {first pass {s1, s2}, second pass {s1, s2}}. Edge 0 has no
-// all-pass stage; its entry stays 0.
-struct CrossoverState
+// all-pass stage; its entry stays 0. With T a vector of doubles, the state of
+// several signals that run through the network side by side.
+template <typename T>
+struct BasicCrossoverState
 {
-    double lowPassState[CrossoverNetwork::maxEdges][2][2] {};
-    double highPassState[CrossoverNetwork::maxEdges][2][2] {};
-    double allPassState[CrossoverNetwork::maxEdges][2] {};
+    T lowPassState[CrossoverNetwork::maxEdges][2][2] {};
+    T highPassState[CrossoverNetwork::maxEdges][2][2] {};
+    T allPassState[CrossoverNetwork::maxEdges][2] {};
 };
+
+using CrossoverState = BasicCrossoverState<double>;
 } // namespace wdsp

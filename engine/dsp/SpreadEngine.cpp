@@ -18,25 +18,29 @@ constexpr double rotationCap = 170.0 * pi / 180.0;
 constexpr float maxTanAngle = 2.6179938f; // 150 degrees: tan(angle / 2) stays finite
 constexpr double flushThreshold = 1e-30;
 
-template <size_t N>
-void flushArray (double (&values)[N]) noexcept
+// Sets values below the flush threshold to 0, so decaying filter tails never
+// reach denormal numbers.
+void flush (double& v) noexcept { v = std::abs (v) < flushThreshold ? 0.0 : v; }
+
+void flush (DoublePair& v) noexcept
 {
-    for (auto& v : values)
-        v = std::abs (v) < flushThreshold ? 0.0 : v;
+    for (int lane = 0; lane < 2; ++lane)
+        v[lane] = std::abs (v[lane]) < flushThreshold ? 0.0 : v[lane];
 }
 
 template <typename T, size_t N>
-void flushArray (T (&values)[N]) noexcept
+void flush (T (&values)[N]) noexcept
 {
     for (auto& inner : values)
-        flushArray (inner);
+        flush (inner);
 }
 
-void flushCrossoverState (CrossoverState& s) noexcept
+template <typename T>
+void flush (BasicCrossoverState<T>& s) noexcept
 {
-    flushArray (s.lowPassState);
-    flushArray (s.highPassState);
-    flushArray (s.allPassState);
+    flush (s.lowPassState);
+    flush (s.highPassState);
+    flush (s.allPassState);
 }
 
 double correlationOf (double sxy, double sxx, double syy)
@@ -108,7 +112,12 @@ void SpreadEngine::prepare (double newSampleRate)
 
     for (int i = 0; i < numBands; ++i)
     {
-        bandPass[i] = decorrelatorBandPass (i, sampleRate);
+        const Biquad band = decorrelatorBandPass (i, sampleRate);
+        bandPass.b0[i] = band.b0;
+        bandPass.b1[i] = band.b1;
+        bandPass.b2[i] = band.b2;
+        bandPass.a1[i] = band.a1;
+        bandPass.a2[i] = band.a2;
         allPassCoeffs[i] = decorrelatorAllPassCoefficient (i, sampleRate);
     }
 
@@ -465,6 +474,12 @@ void SpreadEngine::updateCrossovers()
         frequencies[i] = smoothedCrossovers[i];
     }
     crossovers.design (frequencies, designedCount, sampleRate);
+    for (int edge = 0; edge <= crossovers.numCrossovers; ++edge)
+    {
+        networkLowPass[edge] = PairBiquad (crossovers.lowPass[edge]);
+        networkHighPass[edge] = PairBiquad (crossovers.highPass[edge]);
+        networkAllPass[edge] = PairBiquad (crossovers.allPass[edge]);
+    }
     splitHighPassFreq = -1.0;
     updateListenFilters();
 }
@@ -473,6 +488,8 @@ void SpreadEngine::clearRecursiveState()
 {
     channels[0] = ChannelState {};
     channels[1] = ChannelState {};
+    splitA = {};
+    splitB = {};
     std::fill (&bandState[0][0], &bandState[0][0] + numBands * 4, 0.0);
     std::fill (&decorrelatorHighPassState[0][0], &decorrelatorHighPassState[0][0] + 4, 0.0);
 }
@@ -522,7 +539,7 @@ void SpreadEngine::clearListen()
 {
     effectiveListen = -1;
     listenGain = 0.0f;
-    std::fill (&listenState[0][0][0][0], &listenState[0][0][0][0] + 16, 0.0);
+    std::fill (&listenState[0][0][0], &listenState[0][0][0] + 8, DoublePair {});
 }
 
 void SpreadEngine::updateListenFilters()
@@ -531,24 +548,38 @@ void SpreadEngine::updateListenFilters()
     if (s < 0)
         return;
     if (s > 0)
-        listenHighPass = butterworthHighPass (crossovers.frequencies[s - 1], sampleRate);
+        listenHighPass = PairBiquad (butterworthHighPass (crossovers.frequencies[s - 1], sampleRate));
     if (s < crossovers.numCrossovers)
-        listenLowPass = butterworthLowPass (crossovers.frequencies[s], sampleRate);
+        listenLowPass = PairBiquad (butterworthLowPass (crossovers.frequencies[s], sampleRate));
 }
 
 double SpreadEngine::decorrelate (double x, const Biquad& highPass)
 {
-    double sum = 0.0;
+    // Each band: its band-pass (transposed direct form II), then a first-order
+    // all-pass (c + z^-1) / (1 + c z^-1), weighted by its band gain.
+    double* s1 = bandState[0];
+    double* s2 = bandState[1];
+    double* previousBand = bandState[2];
+    double* previousAllPass = bandState[3];
+    double weighted[numBands];
     for (int j = 0; j < numBands; ++j)
     {
-        double* s = bandState[j];
-        const double b = bandPass[j].process (x, s);
+        const double b = bandPass.b0[j] * x + s1[j];
+        s1[j] = bandPass.b1[j] * x - bandPass.a1[j] * b + s2[j];
+        s2[j] = bandPass.b2[j] * x - bandPass.a2[j] * b;
         const double c = allPassCoeffs[j];
-        const double a = c * b + s[2] - c * s[3];
-        s[2] = b;
-        s[3] = a;
-        sum += bandGains[j] * a;
+        const double a = c * b + previousBand[j] - c * previousAllPass[j];
+        previousBand[j] = b;
+        previousAllPass[j] = a;
+        weighted[j] = bandGains[j] * a;
     }
+
+    // Even and odd bands summed side by side: two short chains (one vector)
+    // instead of 31 additions in a row.
+    DoublePair pairs {};
+    for (int j = 0; j + 1 < numBands; j += 2)
+        pairs += DoublePair { weighted[j], weighted[j + 1] };
+    const double sum = pairs[0] + pairs[1] + weighted[numBands - 1];
     return highPass.processTwice (-sum, decorrelatorHighPassState);
 }
 
@@ -592,19 +623,31 @@ double SpreadEngine::rotateChannel (ChannelState& state, double x, double sign)
     return cosHalf * inside + (above + below) + sign * sinHalf * b;
 }
 
-double SpreadEngine::splitBands (CrossoverState& state, double x, const double* weights)
+// Branches A (weighted by sectionCos) and B (by sectionSin) of both channels
+// through the crossover network, the two branches interleaved edge by edge.
+void SpreadEngine::splitBands (DoublePair& a, DoublePair& b)
 {
     const int n = crossovers.numCrossovers;
-    double acc = 0.0;
+    DoublePair accA {}, accB {};
     for (int i = 0; i <= n; ++i)
     {
-        const double low = crossovers.lowPass[i].processTwice (x, state.lowPassState[i]);
-        x = crossovers.highPass[i].processTwice (x, state.highPassState[i]);
+        const PairBiquad& lowPass = networkLowPass[i];
+        const PairBiquad& highPass = networkHighPass[i];
+        const DoublePair lowA = lowPass.processTwice (a, splitA.lowPassState[i]);
+        const DoublePair lowB = lowPass.processTwice (b, splitB.lowPassState[i]);
+        a = highPass.processTwice (a, splitA.highPassState[i]);
+        b = highPass.processTwice (b, splitB.highPassState[i]);
         if (i > 0)
-            acc = crossovers.allPass[i].process (acc, state.allPassState[i]);
-        acc = low * weights[i] + acc;
+        {
+            const PairBiquad& allPass = networkAllPass[i];
+            accA = allPass.process (accA, splitA.allPassState[i]);
+            accB = allPass.process (accB, splitB.allPassState[i]);
+        }
+        accA = lowA * sectionCos[i] + accA;
+        accB = lowB * sectionSin[i] + accB;
     }
-    return x * weights[n + 1] + acc;
+    a = a * sectionCos[n + 1] + accA;
+    b = b * sectionSin[n + 1] + accB;
 }
 
 // Audio thread: count (1..32) samples of the recursive path.
@@ -638,7 +681,7 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
     {
         effectiveListen = wantedListen;
         updateListenFilters();
-        std::fill (&listenState[0][0][0][0], &listenState[0][0][0][0] + 16, 0.0);
+        std::fill (&listenState[0][0][0], &listenState[0][0][0] + 8, DoublePair {});
     }
     const float listenTarget = (effectiveListen >= 0 && effectiveListen == wantedListen) ? 1.0f : 0.0f;
 
@@ -713,13 +756,11 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
                 double aL, bL, aR, bR;
                 hilbertBranches (channels[0], l, aL, bL);
                 hilbertBranches (channels[1], r, aR, bR);
-                aL = splitBands (channels[0].splitA, aL, sectionCos);
-                bL = splitBands (channels[0].splitB, bL, sectionSin);
-                aR = splitBands (channels[1].splitA, aR, sectionCos);
-                bR = splitBands (channels[1].splitB, bR, sectionSin);
-                const double d = decorrelate ((aL + aR) * 0.5, splitHighPass);
-                oL = aL + bL + d;
-                oR = aR - bR - d;
+                DoublePair a { aL, aR }, b { bL, bR };
+                splitBands (a, b);
+                const double d = decorrelate ((a[0] + a[1]) * 0.5, splitHighPass);
+                oL = a[0] + b[0] + d;
+                oR = a[1] - b[1] - d;
                 break;
             }
         }
@@ -735,19 +776,13 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
         if (effectiveListen >= 0)
         {
             listenGain = std::clamp (rampToward (listenGain, listenTarget, rampStep), 0.0f, 1.0f);
-            double hL = oL, hR = oR;
+            DoublePair h { oL, oR };
             if (effectiveListen > 0)
-            {
-                hL = listenHighPass.processTwice (hL, listenState[0][0]);
-                hR = listenHighPass.processTwice (hR, listenState[1][0]);
-            }
+                h = listenHighPass.processTwice (h, listenState[0]);
             if (effectiveListen < crossovers.numCrossovers)
-            {
-                hL = listenLowPass.processTwice (hL, listenState[0][1]);
-                hR = listenLowPass.processTwice (hR, listenState[1][1]);
-            }
-            oL += (hL - oL) * listenGain;
-            oR += (hR - oR) * listenGain;
+                h = listenLowPass.processTwice (h, listenState[1]);
+            oL += (h[0] - oL) * listenGain;
+            oR += (h[1] - oR) * listenGain;
         }
 
         accumulateCorrelation (outputSxy, outputSxx, outputSyy, oL, oR, kc);
@@ -761,25 +796,27 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
 
 void SpreadEngine::flushDenormals()
 {
+    // The Hilbert stages' inputs (x1, x2) and delayA are copies of the signal
+    // and are left alone; their outputs (y1, y2) decay and are flushed.
     for (auto& ch : channels)
     {
-        for (int s = 0; s < hilbertStages; ++s)
+        for (int stage = 0; stage < hilbertStages; ++stage)
             for (int v = 2; v < 4; ++v)
             {
-                ch.hilbertA[s][v] = std::abs (ch.hilbertA[s][v]) < flushThreshold ? 0.0 : ch.hilbertA[s][v];
-                ch.hilbertB[s][v] = std::abs (ch.hilbertB[s][v]) < flushThreshold ? 0.0 : ch.hilbertB[s][v];
+                flush (ch.hilbertA[stage][v]);
+                flush (ch.hilbertB[stage][v]);
             }
         for (auto* pair : { &ch.lowEdgeLowA, &ch.lowEdgeHighA, &ch.lowEdgeHighB, &ch.highEdgeLowA,
                             &ch.highEdgeHighA, &ch.highEdgeLowB, &ch.belowLow, &ch.belowHigh })
-            flushArray (*pair);
-        if (mode == 3)
-        {
-            flushCrossoverState (ch.splitA);
-            flushCrossoverState (ch.splitB);
-        }
+            flush (*pair);
     }
-    flushArray (bandState);
-    flushArray (decorrelatorHighPassState);
-    flushArray (listenState);
+    if (mode == 3)
+    {
+        flush (splitA);
+        flush (splitB);
+    }
+    flush (bandState);
+    flush (decorrelatorHighPassState);
+    flush (listenState);
 }
 } // namespace wdsp

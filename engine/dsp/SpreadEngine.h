@@ -2,6 +2,7 @@
 
 #include "dsp/Biquad.h"
 #include "dsp/CrossoverNetwork.h"
+#include "dsp/DspMath.h"
 #include "dsp/Hilbert.h"
 #include "dsp/LinearPath.h"
 #include "dsp/RangeFilters.h"
@@ -101,11 +102,27 @@ public:
         double highEdgeLowB[2][2] {};
         double belowLow[2][2] {};
         double belowHigh[2][2] {};
-        CrossoverState splitA;
-        CrossoverState splitB;
     };
 
 private:
+    // A section's coefficients copied into both lanes, so that running a
+    // left/right pair through it needs no per-sample broadcasts (SSE2 has no
+    // broadcast load).
+    struct PairBiquad
+    {
+        DoublePair b0 { 1.0, 1.0 }, b1 {}, b2 {}, a1 {}, a2 {};
+
+        PairBiquad() = default;
+        explicit PairBiquad (const Biquad& s)
+            : b0 { s.b0, s.b0 }, b1 { s.b1, s.b1 }, b2 { s.b2, s.b2 }, a1 { s.a1, s.a1 }, a2 { s.a2, s.a2 } {}
+
+        DoublePair process (DoublePair x, DoublePair* state) const noexcept { return runSection (*this, x, state); }
+        DoublePair processTwice (DoublePair x, DoublePair (&state)[2][2]) const noexcept
+        {
+            return process (process (x, state[0]), state[1]);
+        }
+    };
+
     void processChunk (const float* inL, const float* inR, float* outL, float* outR, int count);
     void processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count, double correlation);
     void processLinear (const float* inL, const float* inR, float* outL, float* outR, int count, double correlation);
@@ -121,7 +138,7 @@ private:
 
     double decorrelate (double x, const Biquad& highPass);
     double rotateChannel (ChannelState& state, double x, double sign);
-    double splitBands (CrossoverState& state, double x, const double* weights);
+    void splitBands (DoublePair& a, DoublePair& b);
     void hilbertBranches (ChannelState& state, double x, double& a, double& b);
     void computeSectionCosSin (double* cosOut, double* sinOut) const;
     void updateSectionWeights();
@@ -142,8 +159,15 @@ private:
     float designedRangeHigh = 20000.0f;
     int mode = 1;
     ChannelState channels[2];
+    // Branches A and B through the crossover network in mode 3, lanes left and right.
+    BasicCrossoverState<DoublePair> splitA;
+    BasicCrossoverState<DoublePair> splitB;
     RangeFilters rangeFilters;
     CrossoverNetwork crossovers;
+    // The network's sections in pair form, refreshed with every design.
+    PairBiquad networkLowPass[CrossoverNetwork::maxEdges];
+    PairBiquad networkHighPass[CrossoverNetwork::maxEdges];
+    PairBiquad networkAllPass[CrossoverNetwork::maxEdges];
     float smoothedCrossovers[maxCrossovers] {};
     float designedCrossovers[maxCrossovers] {};
     int designedCount = 0;
@@ -154,17 +178,23 @@ private:
     double splitHighPassFreq = -1.0;
     int effectiveListen = -1;
     float listenGain = 0.0f;
-    Biquad listenHighPass;
-    Biquad listenLowPass;
-    double listenState[2][2][2][2] {}; // channel, {high-pass, low-pass}, pair
-    Biquad bandPass[numBands];
+    PairBiquad listenHighPass;
+    PairBiquad listenLowPass;
+    DoublePair listenState[2][2][2] {}; // {high-pass, low-pass}, pair; lanes left and right
+    // The decorrelator's band-passes, one array per coefficient (and below one
+    // per state) so that the per-sample loop over the bands vectorises.
+    struct BandPassBank
+    {
+        double b0[numBands] {}, b1[numBands] {}, b2[numBands] {}, a1[numBands] {}, a2[numBands] {};
+    };
+    BandPassBank bandPass;
     Biquad decorrelatorHighPass;
     Biquad splitHighPass;
     double allPassCoeffs[numBands] {};
     double bandGains[numBands] {};
     double targetBandGains[numBands] {};
     double rangeWeights[numBands] {};
-    double bandState[numBands][4] {}; // {band-pass s1, s2, previous band-pass out, previous all-pass out}
+    double bandState[4][numBands] {}; // band-pass s1, s2, previous band-pass out, previous all-pass out
     double decorrelatorHighPassState[2][2] {};
     double correlationCoeff = 0.0;
     double inputSxy = 0.0, inputSxx = 0.0, inputSyy = 0.0;
