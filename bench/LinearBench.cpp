@@ -1,30 +1,18 @@
 // The linear-phase path: real-time factor (seconds of 48 kHz stereo audio per
 // second of CPU, 512-sample blocks) in steady state and in the worst case,
 // and the design worker's time for a nine-band set.
-#include "dsp/SpreadEngine.h"
-
-#include <benchmark/benchmark.h>
+#include "EngineRun.h"
 
 #include <chrono>
 #include <memory>
-#include <random>
 #include <thread>
 #include <vector>
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int blocksPerRun = 94; // about one second of audio
-
-// Seven crossovers, two of the eight sections rotating, the others in phase.
-void splitSevenWays (wdsp::SpreadEngine& e)
-{
-    e.splitEnabled = true;
-    e.numCrossovers = 7;
-    e.sectionInPhase[2] = false;
-    e.sectionInPhase[5] = false;
-}
+using tovin::bench::blockSize;
+using tovin::bench::rate;
+using tovin::bench::splitSevenWays;
 
 // Processes silence until the first filters play at full gain.
 void settle (wdsp::SpreadEngine& e)
@@ -56,32 +44,11 @@ void runLinear (benchmark::State& state, int quality, Load load)
     engine->prepare (rate);
     settle (*engine);
 
-    std::mt19937 gen (1);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    std::vector<float> left ((size_t) blockSize * blocksPerRun), right (left.size());
-    for (size_t i = 0; i < left.size(); ++i)
-    {
-        left[i] = dist (gen);
-        right[i] = load == Load::steady ? left[i] : 0.7f * left[i] + 0.3f * dist (gen);
-    }
-    std::vector<float> outL (left.size()), outR (left.size());
-
-    for (auto _ : state)
-    {
-        for (int b = 0; b < blocksPerRun; ++b)
-        {
-            if (worstCase)
-                for (auto& w : engine->sectionWidth)
-                    w = b % 2 == 0 ? 1.1f : 1.9f;
-            const size_t o = (size_t) b * blockSize;
-            engine->process (&left[o], &right[o], &outL[o], &outR[o], blockSize);
-        }
-        benchmark::DoNotOptimize (outL.data());
-        benchmark::ClobberMemory();
-    }
-
-    const double samples = (double) state.iterations() * blockSize * blocksPerRun;
-    state.counters["realtime"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
+    tovin::bench::measureRealtime (state, *engine, load == Load::steady, [&] (int block) {
+        if (worstCase)
+            for (auto& w : engine->sectionWidth)
+                w = block % 2 == 0 ? 1.1f : 1.9f;
+    });
 }
 
 // One nine-band design (seven crossovers), as the worker runs it.

@@ -1,5 +1,7 @@
 #include "LinearFixture.h"
 
+#include "StereoSignal.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -17,12 +19,7 @@ using tovin::test::prepareLinear;
 using tovin::test::settleLinear;
 constexpr double twoPi = 6.283185307179586;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-    explicit Stereo (size_t n = 0) : left (n), right (n) {}
-    size_t size() const { return left.size(); }
-};
+using tovin::test::Stereo;
 
 // Noise whose channels correlate by about 0.8.
 Stereo correlatedNoise (size_t n, unsigned seed = 3)

@@ -1,5 +1,7 @@
 #include "dsp/SpreadEngine.h"
 
+#include "StereoSignal.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,12 +13,7 @@ namespace
 constexpr double fs = 48000.0;
 constexpr double twoPi = 6.283185307179586;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-    explicit Stereo (size_t n = 0) : left (n), right (n) {}
-    size_t size() const { return left.size(); }
-};
+using tovin::test::Stereo;
 
 Stereo monoNoise (size_t n, unsigned seed = 7)
 {
