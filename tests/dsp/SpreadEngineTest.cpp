@@ -321,25 +321,28 @@ TEST (SpreadEngine, ImpulseDecaysToExactZerosInEveryMode)
     }
 }
 
-TEST (SpreadEngine, ChunksOf32AndEmptyBlocksOnlyRepublishMeters)
+TEST (SpreadEngine, BlocksAreProcessedInChunksOf32AndEmptyBlocksChangeNothing)
 {
-    // The same signal in blocks of 70 (chunks 32, 32, 6) and of 32 gives the
-    // same output, since the engine works in chunks of at most 32 whatever the block.
+    // A block of 70 samples runs as chunks of 32, 32 and 6: the same output as
+    // blocks of exactly those sizes, with empty blocks in between.
     wdsp::SpreadEngine a, b;
     configure (a, { 120.0f, false });
     configure (b, { 120.0f, false });
-    const auto in = monoNoise (32 * 35 * 2);
-    const auto outA = run (a, in, 32);
+    const auto in = correlatedNoise (70 * 40, 0.8); // the angle follows the moving correlation
+    const auto outA = run (a, in, 70);
+
     Stereo outB (in.size());
-    for (size_t start = 0; start < in.size();)
+    size_t start = 0;
+    for (int i = 0; start < in.size(); ++i)
     {
-        const size_t n = std::min<size_t> ({ 70, in.size() - start, 32 - (start % 32) + 32 * ((start % 32) == 0) });
+        const size_t n = (size_t) (i % 3 == 2 ? 6 : 32);
         b.process (&in.left[start], &in.right[start], &outB.left[start], &outB.right[start], (int) n);
         b.process (nullptr, nullptr, nullptr, nullptr, 0);
         start += n;
     }
     EXPECT_EQ (outA.left, outB.left);
     EXPECT_EQ (outA.right, outB.right);
+    EXPECT_EQ (a.outputCorrelation.load(), b.outputCorrelation.load());
 }
 
 TEST (SpreadEngine, SilenceReadsAsFullCorrelation)
