@@ -2,6 +2,8 @@
 #include "dsp/Biquad.h"
 #include "dsp/Butterworth.h"
 
+#include "SectionCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,14 +22,7 @@ void acrossFrequency (double fs, Check&& check)
         check (std::pow (0.499 * fs, static_cast<double> (i) / points));
 }
 
-void expectSameSection (const wdsp::Biquad& a, const wdsp::Biquad& b)
-{
-    EXPECT_EQ (a.b0, b.b0);
-    EXPECT_EQ (a.b1, b.b1);
-    EXPECT_EQ (a.b2, b.b2);
-    EXPECT_EQ (a.a1, b.a1);
-    EXPECT_EQ (a.a2, b.a2);
-}
+using tovin::test::expectSameSection;
 } // namespace
 
 TEST (Biquad, DefaultIsIdentity)

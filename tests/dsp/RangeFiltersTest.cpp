@@ -1,23 +1,15 @@
 #include "dsp/Butterworth.h"
 #include "dsp/RangeFilters.h"
 
+#include "SectionCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 
-namespace
-{
-void expectSection (const wdsp::Biquad& actual, const wdsp::Biquad& expected)
-{
-    EXPECT_EQ (actual.b0, expected.b0);
-    EXPECT_EQ (actual.b1, expected.b1);
-    EXPECT_EQ (actual.b2, expected.b2);
-    EXPECT_EQ (actual.a1, expected.a1);
-    EXPECT_EQ (actual.a2, expected.a2);
-}
-} // namespace
+using tovin::test::expectSameSection;
 
 TEST (RangeFilters, DefaultIsBothEdgesOffWithIdentitySections)
 {
@@ -26,7 +18,7 @@ TEST (RangeFilters, DefaultIsBothEdgesOffWithIdentitySections)
     EXPECT_FALSE (r.highEdgeOn);
     const wdsp::Biquad identity;
     for (const auto* b : { &r.lowEdgeLowPass, &r.lowEdgeHighPass, &r.highEdgeLowPass, &r.highEdgeHighPass })
-        expectSection (*b, identity);
+        expectSameSection (*b, identity);
 }
 
 TEST (RangeFilters, EdgesFollowTheRangeAndTheRate)
@@ -52,10 +44,10 @@ TEST (RangeFilters, EdgesFollowTheRangeAndTheRate)
         const wdsp::RangeFilters r ({ c.lo, c.hi }, c.fs);
         EXPECT_TRUE (r.lowEdgeOn);
         EXPECT_EQ (r.highEdgeOn, c.highEdgeOn);
-        expectSection (r.lowEdgeLowPass, wdsp::butterworthLowPass (c.lowEdgeAt, c.fs));
-        expectSection (r.lowEdgeHighPass, wdsp::butterworthHighPass (c.lowEdgeAt, c.fs));
-        expectSection (r.highEdgeLowPass, c.highEdgeOn ? wdsp::butterworthLowPass (c.hi, c.fs) : wdsp::Biquad {});
-        expectSection (r.highEdgeHighPass, c.highEdgeOn ? wdsp::butterworthHighPass (c.hi, c.fs) : wdsp::Biquad {});
+        expectSameSection (r.lowEdgeLowPass, wdsp::butterworthLowPass (c.lowEdgeAt, c.fs));
+        expectSameSection (r.lowEdgeHighPass, wdsp::butterworthHighPass (c.lowEdgeAt, c.fs));
+        expectSameSection (r.highEdgeLowPass, c.highEdgeOn ? wdsp::butterworthLowPass (c.hi, c.fs) : wdsp::Biquad {});
+        expectSameSection (r.highEdgeHighPass, c.highEdgeOn ? wdsp::butterworthHighPass (c.hi, c.fs) : wdsp::Biquad {});
     }
 }
 
