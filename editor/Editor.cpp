@@ -23,6 +23,15 @@ void setTextIfChanged (juce::Label& label, const juce::String& text)
 }
 } // namespace
 
+// A horizontal bar slider without a text box (the readouts sit beside it).
+void ZelTovinAudioProcessorEditor::showBarSlider (juce::Slider& slider, juce::Colour track)
+{
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setColour (juce::Slider::trackColourId, track);
+    addAndMakeVisible (slider);
+}
+
 ZelTovinAudioProcessorEditor::ZelTovinAudioProcessorEditor (ZelTovinAudioProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),
@@ -39,10 +48,7 @@ ZelTovinAudioProcessorEditor::ZelTovinAudioProcessorEditor (ZelTovinAudioProcess
     spreadView.accentColour = zel::palette::viewAccent;
     addAndMakeVisible (spreadView);
 
-    widthSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    widthSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    widthSlider.setColour (juce::Slider::trackColourId, zel::palette::viewAccent);
-    addAndMakeVisible (widthSlider);
+    showBarSlider (widthSlider, zel::palette::viewAccent);
     widthAttachment = std::make_unique<SliderAttachment> (state, "width", widthSlider);
     widthSlider.capProvider = [this] { return widthCap (-1); };
 
@@ -62,10 +68,7 @@ ZelTovinAudioProcessorEditor::ZelTovinAudioProcessorEditor (ZelTovinAudioProcess
     rangeFilet.accentColour = zel::palette::viewAccent;
     addAndMakeVisible (rangeFilet);
 
-    outputSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    outputSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    outputSlider.setColour (juce::Slider::trackColourId, zel::palette::outputAccent);
-    addAndMakeVisible (outputSlider);
+    showBarSlider (outputSlider, zel::palette::outputAccent);
     outputAttachment = std::make_unique<SliderAttachment> (state, "output_gain", outputSlider);
     outputSlider.setDoubleClickReturnValue (true, 0.0);
     // The value bar grows from 0 dB.

@@ -116,6 +116,9 @@ public:
     float lastCorrelation = 1.0f;
 
 private:
+    // A horizontal bar slider without a text box, made visible.
+    void showBarSlider (juce::Slider& slider, juce::Colour track);
+
     // The width, output and range texts, left alone while being edited.
     void refreshReadouts();
 

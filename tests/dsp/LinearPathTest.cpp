@@ -19,22 +19,8 @@ using tovin::test::prepareLinear;
 using tovin::test::settleLinear;
 constexpr double twoPi = 6.283185307179586;
 
+using tovin::test::correlatedNoise;
 using tovin::test::Stereo;
-
-// Noise whose channels correlate by about 0.8.
-Stereo correlatedNoise (size_t n, unsigned seed = 3)
-{
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> dist (-0.4f, 0.4f);
-    Stereo s (n);
-    for (size_t i = 0; i < n; ++i)
-    {
-        const float m = dist (gen);
-        s.left[i] = m + 0.3f * dist (gen);
-        s.right[i] = m + 0.3f * dist (gen);
-    }
-    return s;
-}
 
 // Mono sum of tones of the given frequencies, each of the given amplitude,
 // starting at sample offset (so that consecutive calls continue the tones).
@@ -164,7 +150,7 @@ TEST (LinearPhase, MidTermCancelsInTheSumAlsoWhileRemixingEveryPartition)
         prepareLinear (e, fs, 0);
         settleLinear (e);
 
-        const auto in = correlatedNoise (48000);
+        const auto in = correlatedNoise (48000, 0.8);
         Stereo out;
         for (size_t start = 0; start < in.size(); start += 128)
         {
@@ -221,7 +207,7 @@ TEST (LinearPhase, BypassGivesTheDelayedInput)
     settleLinear (e);
     e.bypassed = true;
 
-    const auto in = correlatedNoise (9600);
+    const auto in = correlatedNoise (9600, 0.8);
     const auto out = run (e, in);
     const auto latency = (size_t) e.linearPath.latency();
     for (size_t i = 960 + latency; i < out.size(); ++i)

@@ -13,6 +13,7 @@ namespace
 constexpr double fs = 48000.0;
 constexpr double twoPi = 6.283185307179586;
 
+using tovin::test::correlatedNoise;
 using tovin::test::Stereo;
 
 Stereo monoNoise (size_t n, unsigned seed = 7)
@@ -30,22 +31,6 @@ Stereo monoSine (size_t n, double frequency, float amplitude = 0.5f)
     Stereo s (n);
     for (size_t i = 0; i < n; ++i)
         s.left[i] = s.right[i] = amplitude * (float) std::sin (twoPi * frequency * (double) i / fs);
-    return s;
-}
-
-// Noise whose channels have the given correlation.
-Stereo correlatedNoise (size_t n, double correlation, unsigned seed = 11)
-{
-    std::mt19937 gen (seed);
-    std::normal_distribution<double> dist (0.0, 0.2);
-    const double a = std::sqrt ((1.0 + correlation) / 2.0), b = std::sqrt ((1.0 - correlation) / 2.0);
-    Stereo s (n);
-    for (size_t i = 0; i < n; ++i)
-    {
-        const double m = dist (gen), d = dist (gen);
-        s.left[i] = (float) (a * m + b * d);
-        s.right[i] = (float) (a * m - b * d);
-    }
     return s;
 }
 
