@@ -41,6 +41,18 @@ LinearPath::Layout markedLayout (double mark)
     return layout;
 }
 
+// Posts a layout the way the audio thread does, chunk after chunk: a post
+// that finds the worker holding the request lock is retried until it is in.
+void post (LinearPath& path, const LinearPath::Layout& layout)
+{
+    path.requestDesign (layout);
+    while (path.requestPending)
+    {
+        std::this_thread::yield();
+        path.requestDesign (layout);
+    }
+}
+
 // A design job that records the mark (highPassHz) of every layout it is given
 // and, while held, keeps its first design waiting.
 struct RecordingJob
@@ -136,14 +148,14 @@ TEST (LinearWorker, PostsDuringOneLongDesignLeadToExactlyOneMoreDesignOfTheNewes
     ASSERT_TRUE (path.prepare (48000.0, 0));
     path.designer.start (recorder.job());
 
-    path.requestDesign (markedLayout (1.0));
+    post (path, markedLayout (1.0));
     ASSERT_TRUE (eventually ([&] { return recorder.seen().size() == 1; }));
     for (const double mark : { 2.0, 3.0, 4.0 })
-        path.requestDesign (markedLayout (mark));
+        post (path, markedLayout (mark));
     recorder.release();
     ASSERT_TRUE (eventually ([&] { return recorder.seen().size() == 2; }));
 
-    path.requestDesign (markedLayout (5.0));
+    post (path, markedLayout (5.0));
     ASSERT_TRUE (eventually ([&] { return recorder.seen().size() == 3; }));
     EXPECT_EQ (recorder.seen(), (std::vector<double> { 1.0, 4.0, 5.0 }));
 
@@ -163,12 +175,12 @@ TEST (LinearWorker, AnAllocationFailureSkipsThatDesignAndTheWorkerGoesOn)
                              design (l, f);
                          });
 
-    path.requestDesign (markedLayout (100.0));
+    post (path, markedLayout (100.0));
     ASSERT_TRUE (eventually ([&] { return calls.load() == 1; }));
     std::this_thread::sleep_for (10ms);
     EXPECT_FALSE (path.designer.takePublished()) << "nothing published for the failed design";
 
-    path.requestDesign (markedLayout (200.0));
+    post (path, markedLayout (200.0));
     ASSERT_TRUE (eventually ([&] { return path.designer.takePublished(); }));
     const auto& filters = path.designer.slots[path.designer.frontIndex];
     EXPECT_EQ (filters.layout.highPassHz, 200.0);
@@ -191,7 +203,7 @@ TEST (LinearWorker, PostsAcrossTheGenerationWrapAreDesigned)
     designer.requestLock.store (0);
     ASSERT_TRUE (eventually ([&] { return recorder.seen().size() == 1; }));
 
-    path.requestDesign (markedLayout (2.0));
+    post (path, markedLayout (2.0));
     EXPECT_EQ (designer.requestGeneration, 0u);
     ASSERT_TRUE (eventually ([&] { return recorder.seen().size() == 2; }));
     EXPECT_EQ (recorder.seen().back(), 2.0);
@@ -219,7 +231,7 @@ TEST (LinearWorker, PreparationsFromTwoThreadsTakeTurns)
         EXPECT_EQ (c.inputSpectra.size(), bins);
     EXPECT_EQ (path.dryDelay[0].length, path.latency());
 
-    path.requestDesign (markedLayout (300.0));
+    post (path, markedLayout (300.0));
     ASSERT_TRUE (eventually ([&] { return path.designer.takePublished(); }));
     EXPECT_EQ (path.designer.slots[path.designer.frontIndex].bandSpectra[0].size(), bins);
 }
@@ -257,6 +269,7 @@ TEST (LinearWorker, TripleBufferHandsOverWholeSetsInOrder)
         takeAndCheck();
         if (i % 300 == 0)
         {
+            post (path, markedLayout (i));
             ASSERT_TRUE (eventually ([&] { takeAndCheck(); return newest == i; }));
         }
     }
