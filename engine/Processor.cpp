@@ -1,6 +1,7 @@
 #include "engine/Processor.h"
 
 #include "editor/Editor.h"
+#include "engine/StateGuard.h"
 
 #include <cmath>
 #include <limits>
@@ -290,22 +291,12 @@ void ZelTovinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZelTovinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Blocks too large or too deeply nested to parse safely are ignored like
+    // any bad block; of the rest, the tree keeps one finite value per known
+    // parameter and nothing else.
+    auto xml = stateguard::readStateXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
         return;
 
-    // A value that does not read as a finite number would reach the engine as
-    // NaN or Inf: keep the parameter's current value in its place instead, so
-    // that the tree still holds a complete, finite value for every parameter.
-    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-    {
-        const auto value = param->getStringAttribute ("value");
-        if (! param->hasAttribute ("value") || std::isfinite (value.getDoubleValue()))
-            continue;
-
-        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (apvts.getParameter (param->getStringAttribute ("id"))))
-            param->setAttribute ("value", p->convertFrom0to1 (p->getValue()));
-    }
-
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    apvts.replaceState (stateguard::cleanState (*xml, apvts));
 }

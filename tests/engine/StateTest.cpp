@@ -1,6 +1,8 @@
+#include "HostileStates.h"
 #include "ProcessorFixture.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -174,3 +176,90 @@ TEST (State, NonFiniteValuesKeepTheCurrentValueAndTheNextStateStaysComplete)
         EXPECT_EQ (params, 47);
     }
 }
+
+namespace
+{
+// Runs a call on a thread with a small stack, as some hosts restore state.
+void onSmallStack (std::function<void()> call)
+{
+    struct Runner : juce::Thread
+    {
+        explicit Runner (std::function<void()> c) : juce::Thread ("small stack", 256 * 1024), call (std::move (c)) {}
+        void run() override { call(); }
+        std::function<void()> call;
+    } runner (std::move (call));
+
+    ASSERT_TRUE (runner.startThread());
+    ASSERT_TRUE (runner.waitForThreadToExit (-1));
+}
+
+// The output of a fresh preparation for a second of noise.
+juce::AudioBuffer<float> playNoise (ZelTovinAudioProcessor& p)
+{
+    p.prepareToPlay (48000.0, 512);
+    auto buffer = noiseBuffer (2, 48000, 7);
+    for (int start = 0; start < buffer.getNumSamples(); start += 512)
+    {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, juce::jmin (512, buffer.getNumSamples() - start));
+        processOnce (p, block);
+    }
+    return buffer;
+}
+
+class HostileRestore : public testing::TestWithParam<tovin::test::HostileState>
+{
+};
+} // namespace
+
+TEST_P (HostileRestore, LeavesFiniteParametersThatPlayAndSaveWhatPlays)
+{
+    const auto& c = GetParam();
+    const auto block = c.make();
+
+    ZelTovinAudioProcessor p;
+    setParam (p, "width", 120.0f);
+    setParam (p, "s1_width", 45.0f);
+    const auto before = allValues (p);
+
+    onSmallStack ([&] { p.setStateInformation (block.getData(), (int) block.getSize()); });
+
+    const auto after = allValues (p);
+    if (c.refused)
+    {
+        EXPECT_EQ (after, before);
+    }
+    for (const auto& [id, value] : after)
+        EXPECT_TRUE (std::isfinite (value)) << id;
+    if (c.id != nullptr)
+    {
+        EXPECT_FLOAT_EQ (after.at (c.id), c.expected) << c.id;
+    }
+
+    const auto played = playNoise (p);
+    float peak = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < played.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (played.getSample (ch, i)));
+            peak = juce::jmax (peak, std::abs (played.getSample (ch, i)));
+        }
+    EXPECT_GT (peak, 0.1f) << "the audio plays";
+
+    // The next saved state is complete, small, and plays exactly the same.
+    const auto saved = stateOf (p);
+    EXPECT_LT (saved.getSize(), 8192u);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), params::numParameters);
+
+    ZelTovinAudioProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (allValues (fresh), after);
+    const auto replayed = playNoise (fresh);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < played.getNumSamples(); ++i)
+            ASSERT_EQ (replayed.getSample (ch, i), played.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (State, HostileRestore, testing::ValuesIn (tovin::test::hostileStates()),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });

@@ -1,5 +1,7 @@
+#include "HostileStates.h"
 #include "SharedPlugin.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,3 +119,55 @@ TEST_F (HostState, TakesValidChunksAndIgnoresOthersLeavingParametersAlone)
         }
     }
 }
+
+class HostHostileState : public SharedPlugin, public testing::WithParamInterface<tovin::test::HostileState>
+{
+};
+
+TEST_P (HostHostileState, LeavesFiniteTextsThatPlayAndSaveWhatPlays)
+{
+    const auto& c = GetParam();
+    apply (*plugin, { "Width=120", "Section 1 width=45" });
+    plugin->settle (latencyTimeoutMs);
+    const auto textsBefore = allTexts (*plugin);
+
+    plugin->restorePluginChunk (c.make());
+    const auto texts = allTexts (*plugin);
+    if (c.refused)
+    {
+        EXPECT_EQ (texts, textsBefore);
+    }
+    for (const auto& text : texts)
+        for (const char* broken : { "nan", "inf", "2147483648" })
+            EXPECT_EQ (text.find (broken), std::string::npos) << text;
+
+    plugin->settle (latencyTimeoutMs);
+    const auto input = host::makeTestSignal (48000.0, 0.5);
+    const auto played = plugin->render (input);
+    float peak = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < played.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (played.getSample (ch, i)));
+            peak = juce::jmax (peak, std::abs (played.getSample (ch, i)));
+        }
+    EXPECT_GT (peak, 0.05f) << "the audio plays";
+
+    const auto saved = plugin->saveState();
+    EXPECT_LT (saved.getSize(), 16384u) << "nothing but the parameters is carried on";
+
+    juce::String error;
+    auto fresh = tovin::test::loadTovin (error);
+    ASSERT_NE (fresh, nullptr) << error;
+    fresh->restoreState (saved);
+    EXPECT_EQ (allTexts (*fresh), texts);
+    fresh->prepare (48000.0, 512);
+    fresh->settle (latencyTimeoutMs);
+    const auto replayed = fresh->render (input);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (replayed.getSample (ch, i), played.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (HostState, HostHostileState, testing::ValuesIn (tovin::test::hostileStates()),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
