@@ -165,6 +165,12 @@ void ZelTovinAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
 
     engine.process (left, right, left, right, n);
     applyOutputGain (left, right, n, bypassed);
+
+    // Samples near the float maximum can overflow in the gain: the output
+    // stays finite.
+    constexpr float largest = std::numeric_limits<float>::max();
+    juce::FloatVectorOperations::clip (left, left, -largest, largest, n);
+    juce::FloatVectorOperations::clip (right, right, -largest, largest, n);
 }
 
 float ZelTovinAudioProcessor::outputGainTarget (bool bypassed) const

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 
 namespace wdsp
 {
@@ -16,5 +18,14 @@ inline std::complex<double> unitDelayAt (double f, double fs)
 {
     const double omega = -2.0 * pi * f / fs;
     return { std::cos (omega), std::sin (omega) };
+}
+
+// A sample computed in double precision as a float: values beyond the float
+// range (finite input near the float maximum, widened) are held at its ends
+// instead of turning into infinities.
+inline float toFloatSample (double v)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    return (float) std::clamp (v, -largest, largest);
 }
 } // namespace wdsp

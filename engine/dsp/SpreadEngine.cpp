@@ -319,8 +319,8 @@ void SpreadEngine::processLinear (const float* inL, const float* inR, float* out
 
         accumulateCorrelation (outputSxy, outputSxx, outputSyy, oL, oR, kc);
 
-        outL[j] = (float) oL;
-        outR[j] = (float) oR;
+        outL[j] = toFloatSample (oL);
+        outR[j] = toFloatSample (oR);
     }
 }
 
@@ -787,8 +787,8 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
 
         accumulateCorrelation (outputSxy, outputSxx, outputSyy, oL, oR, kc);
 
-        outL[j] = (float) oL;
-        outR[j] = (float) oR;
+        outL[j] = toFloatSample (oL);
+        outR[j] = toFloatSample (oR);
     }
 
     flushDenormals();
