@@ -56,6 +56,12 @@ bool ZelTovinAudioProcessor::bypassParameterOn() const
 
 void ZelTovinAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    // A rate of 0 or less (or NaN) is the host's fault: nothing can be
+    // derived from it, so the plug-in stays silent until a usable one comes.
+    unusableRate.store (! (sampleRate > 0.0));
+    if (unusableRate.load())
+        return;
+
     currentSampleRate.store (sampleRate);
     engine.width.exchange (clampWidth (widthParam->load()));
     engine.rangeLow.exchange (rangeLowParam->load());
@@ -115,6 +121,12 @@ void ZelTovinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 void ZelTovinAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    if (unusableRate.load())
+    {
+        buffer.clear();
+        return;
+    }
 
     if (buffer.getNumChannels() < 2)
         return;

@@ -85,6 +85,7 @@ private:
     std::atomic<bool> lastLinearPhase { false };
     std::atomic<float>* linearQualityParam = nullptr;
     std::atomic<int> lastLinearQuality { 0 };
+    std::atomic<bool> unusableRate { false }; // the last preparation had no usable sample rate
 
     // Written by the audio thread, read by the editor; relaxed atomics keep
     // the hand-off free of data races at no cost to the writer.

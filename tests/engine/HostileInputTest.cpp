@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -25,7 +26,49 @@ juce::AudioBuffer<float> hugeNoise (int samples, juce::int64 seed)
     return buffer;
 }
 
+struct RateCase
+{
+    const char* name;
+    double rate;
+};
+
+void PrintTo (const RateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnusableRate : public testing::TestWithParam<RateCase>
+{
+};
 } // namespace
+
+TEST_P (UnusableRate, LeavesTheProcessorSilentUntilAUsableRateComes)
+{
+    ZelTovinAudioProcessor p;
+    p.prepareToPlay (GetParam().rate, 512);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        auto buffer = noiseBuffer (2, 512, block + 1);
+        processOnce (p, buffer);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << "block " << block << ", channel " << ch << ", sample " << i;
+    }
+    EXPECT_EQ (p.currentSampleRate.load(), 48000.0) << "the editor keeps a usable rate";
+
+    p.prepareToPlay (44100.0, 512);
+    auto buffer = noiseBuffer (2, 512);
+    processOnce (p, buffer);
+    EXPECT_TRUE (allFinite (buffer));
+    EXPECT_GT (buffer.getMagnitude (0, 512), 0.1f) << "plays again once prepared properly";
+}
+
+INSTANTIATE_TEST_SUITE_P (Processor, UnusableRate,
+                          testing::Values (RateCase { "Zero", 0.0 }, RateCase { "Negative", -48000.0 },
+                                           RateCase { "NaN", std::numeric_limits<double>::quiet_NaN() },
+                                           RateCase { "MinusInfinity", -std::numeric_limits<double>::infinity() }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (Processor, SamplesNearTheFloatMaximumGiveFiniteOutput)
 {
