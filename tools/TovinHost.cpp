@@ -1,7 +1,10 @@
 // tovin-host: renders a WAV file (or a generated test signal) through the
-// Tovin VST3 plug-in and reports the latency and the left/right correlation.
+// Tovin VST3 plug-in, block by block, and reports the latency and the
+// left/right correlation.
 #include "host/PluginHost.h"
+#include "host/WavStream.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -9,19 +12,38 @@ namespace
 constexpr auto usage = R"(usage: tovin-host [options]
   --plugin PATH      the .vst3 bundle (default: the one this build made)
   --list             print the parameters with their text (after --set) and stop
-  --set "Name=Text"  set a parameter by name and text; repeatable
-  --in FILE          input WAV (default: a generated 4 s stereo test signal)
+  --set "Name=Text"  set a parameter by name and text; repeatable. A switch or a
+                     choice takes one of its values (On/Off, Low latency/High, any
+                     case); any other parameter a text with a number ("120", "2.5k")
+  --in FILE          input WAV of 8-, 16-, 24- or 32-bit samples, one or two
+                     channels (default: a generated 4 s stereo test signal)
   --out FILE         output WAV, 32-bit float (default: tovin-out.wav)
-  --rate HZ          processing sample rate (default: the input's, or 48000);
-                     the samples are not resampled
+  --rate HZ          processing sample rate, 8000 to 768000 (default: the
+                     input's, or 48000); the samples are not resampled
   --block N          block size (default: 512)
   --vary-block       change the block size every block (1 to N)
   --mono-input       mono input bus; the input's channels are mixed to one
   --help             this text
+
+The input is rendered block by block, so memory does not grow with its length.
+Every error is one line on standard error and a non-zero exit status: 2 for
+the arguments and --set texts, 1 for the plug-in and the files. Errors:
+  - a --set text with no number (numeric parameters) or naming no value of the
+    switch or choice; the line names the parameter and the texts it takes;
+  - an input that cannot be read: not a WAV file, 64-bit samples, no audio,
+    more than two channels, or (without --rate) a sample rate outside 8000 to
+    768000 Hz;
+  - an output that cannot be written (checked before rendering; the file is
+    replaced only once the render has succeeded).
+A header that claims more audio than the file holds renders what the file
+holds, with a warning. Non-finite input samples (NaN, Inf) play as silence
+and are counted in the report.
 )";
 
 constexpr int latencyTimeoutMs = 5000;
 constexpr double generatedSeconds = 4.0;
+constexpr double lowestRate = 8000.0;
+constexpr double highestRate = 768000.0;
 
 struct Options
 {
@@ -35,6 +57,11 @@ struct Options
     bool varyBlockSize = false;
     bool monoInput = false;
 };
+
+bool usableRate (double hz)
+{
+    return hz >= lowestRate && hz <= highestRate;
+}
 
 // Fills options from the arguments; returns what is wrong, or an empty string.
 juce::String parseArguments (const juce::StringArray& args, Options& options)
@@ -71,7 +98,7 @@ juce::String parseArguments (const juce::StringArray& args, Options& options)
             else if (arg == "--rate")
             {
                 options.sampleRate = value.getDoubleValue();
-                if (! value.containsOnly ("0123456789.") || options.sampleRate < 8000.0 || options.sampleRate > 768000.0)
+                if (! value.containsOnly ("0123456789.") || ! usableRate (options.sampleRate))
                     return "--rate needs a sample rate from 8000 to 768000 Hz, got \"" + value + "\"";
             }
             else
@@ -86,22 +113,86 @@ juce::String parseArguments (const juce::StringArray& args, Options& options)
     return {};
 }
 
-// The input as the plug-in's input bus takes it: one channel (the mix of all)
-// or two (a one-channel input on both sides; beyond two, the first two).
-juce::AudioBuffer<float> fitChannels (const juce::AudioBuffer<float>& input, int numChannels)
+// The input, block by block: a WAV file or the generated test signal.
+class Input
 {
-    const int n = input.getNumSamples();
-    juce::AudioBuffer<float> fitted (numChannels, n);
-    fitted.clear();
+public:
+    juce::Result open (const Options& options)
+    {
+        if (options.input == juce::File())
+        {
+            generated = host::makeTestSignal (options.sampleRate > 0.0 ? options.sampleRate : 48000.0, generatedSeconds);
+            return juce::Result::ok();
+        }
 
+        fromFile = true;
+        const auto result = file.open (options.input);
+        if (result.failed())
+            return result;
+
+        const auto name = options.input.getFullPathName();
+        if (file.length() == 0)
+            return juce::Result::fail (name + " holds no audio");
+        if (file.numChannels() > 2)
+            return juce::Result::fail (name + " has " + juce::String (file.numChannels())
+                                       + " channels; tovin-host renders one or two");
+        if (options.sampleRate <= 0.0 && ! usableRate (file.sampleRate()))
+            return juce::Result::fail (name + " has a sample rate of " + juce::String ((juce::int64) file.sampleRate())
+                                       + " Hz; tovin-host renders from 8000 to 768000 Hz (--rate overrides it)");
+        return juce::Result::ok();
+    }
+
+    bool isFile() const { return fromFile; }
+    juce::int64 length() const { return fromFile ? file.length() : generated.getNumSamples(); }
+    int numChannels() const { return fromFile ? file.numChannels() : generated.getNumChannels(); }
+    double sampleRate() const { return fromFile ? file.sampleRate() : 48000.0; }
+    juce::int64 claimedLength() const { return fromFile ? file.claimedLength() : length(); }
+
+    // The next numFrames frames into the start of block (numChannels() channels).
+    void read (juce::AudioBuffer<float>& block, int numFrames)
+    {
+        if (fromFile)
+            return file.read (block, numFrames);
+
+        for (int ch = 0; ch < numChannels(); ++ch)
+            block.copyFrom (ch, 0, generated, ch, (int) position, numFrames);
+        position += numFrames;
+    }
+
+private:
+    host::WavReader file;
+    juce::AudioBuffer<float> generated;
+    juce::int64 position = 0;
+    bool fromFile = false;
+};
+
+// Non-finite samples become silence, as the plug-in plays them; returns how many there were.
+juce::int64 silenceNonFinite (juce::AudioBuffer<float>& block, int numFrames)
+{
+    juce::int64 count = 0;
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        float* samples = block.getWritePointer (ch);
+        for (int i = 0; i < numFrames; ++i)
+            if (! std::isfinite (samples[i]))
+            {
+                samples[i] = 0.0f;
+                ++count;
+            }
+    }
+    return count;
+}
+
+// The input's frames as the plug-in's input bus takes them: one channel (the
+// mix of all) or two (a one-channel input on both sides).
+void fitChannels (const juce::AudioBuffer<float>& input, int numFrames, juce::AudioBuffer<float>& fed, int numChannels)
+{
     if (numChannels == 1)
         for (int ch = 0; ch < input.getNumChannels(); ++ch)
-            fitted.addFrom (0, 0, input, ch, 0, n, 1.0f / (float) input.getNumChannels());
+            fed.addFrom (0, 0, input, ch, 0, numFrames, 1.0f / (float) input.getNumChannels());
     else
         for (int ch = 0; ch < numChannels; ++ch)
-            fitted.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), 0, n);
-
-    return fitted;
+            fed.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), 0, numFrames);
 }
 
 int fail (const juce::String& message, int code)
@@ -116,6 +207,7 @@ int run (const Options& options)
     auto plugin = host::PluginHost::load (options.plugin, error);
     if (plugin == nullptr)
         return fail (error, 1);
+    plugin->plugin().setNonRealtime (true);
 
     for (const auto& setting : options.settings)
         if (const auto result = plugin->setParameter (setting); result.failed())
@@ -128,37 +220,72 @@ int run (const Options& options)
         return 0;
     }
 
-    host::Audio input;
-    const bool hasInputFile = options.input != juce::File();
-    if (hasInputFile)
-        if (const auto result = host::readWav (options.input, input); result.failed())
-            return fail (result.getErrorMessage(), 1);
+    Input input;
+    if (const auto result = input.open (options); result.failed())
+        return fail (result.getErrorMessage(), 1);
+    const double sampleRate = options.sampleRate > 0.0 ? options.sampleRate : input.sampleRate();
 
-    const double sampleRate = options.sampleRate > 0.0 ? options.sampleRate : input.sampleRate;
-    if (! hasInputFile)
-        input.samples = host::makeTestSignal (sampleRate, generatedSeconds);
+    host::WavWriter output;
+    if (const auto result = output.open (options.output, sampleRate, 2); result.failed())
+        return fail (result.getErrorMessage(), 1);
+
+    if (input.claimedLength() > input.length())
+        std::cerr << "tovin-host: warning: the header of " << options.input.getFullPathName() << " claims "
+                  << input.claimedLength() << " frames, the file holds " << input.length() << "; rendering "
+                  << input.length() << "\n";
 
     const auto inputSet = options.monoInput ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     if (! plugin->setLayout (inputSet, juce::AudioChannelSet::stereo()))
         return fail ("the plug-in refuses " + inputSet.getDescription() + " in, stereo out", 1);
 
-    const auto fed = fitChannels (input.samples, inputSet.size());
     plugin->prepare (sampleRate, options.blockSize);
     const int latency = plugin->settle (latencyTimeoutMs);
-    const host::Audio output { plugin->renderCompensated (fed, options.varyBlockSize), sampleRate };
 
-    if (const auto result = host::writeWav (options.output, output); result.failed())
+    // The plug-in also renders latency frames of silence after the input, and
+    // its first latency output frames are dropped: the output lines up.
+    juce::AudioBuffer<float> frames (input.numChannels(), options.blockSize);
+    host::Correlation inputCorrelation, outputCorrelation;
+    juce::int64 nonFinite = 0;
+    auto written = juce::Result::ok();
+
+    plugin->stream (
+        input.length() + latency, options.varyBlockSize,
+        [&] (juce::AudioBuffer<float>& block, juce::int64 pos) {
+            const int n = (int) juce::jlimit ((juce::int64) 0, (juce::int64) block.getNumSamples(), input.length() - pos);
+            if (n == 0)
+                return;
+            input.read (frames, n);
+            nonFinite += silenceNonFinite (frames, n);
+            fitChannels (frames, n, block, inputSet.size());
+            juce::AudioBuffer<float> fed (block.getArrayOfWritePointers(), inputSet.size(), n);
+            inputCorrelation.add (fed, 0, n);
+        },
+        [&] (const juce::AudioBuffer<float>& block, juce::int64 pos) {
+            const int skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) block.getNumSamples(), latency - pos);
+            const int n = block.getNumSamples() - skip;
+            if (n == 0)
+                return;
+            outputCorrelation.add (block, skip, n);
+            if (written.wasOk())
+                written = output.write (block, skip, n);
+        });
+
+    if (written.failed())
+        return fail (written.getErrorMessage(), 1);
+    if (const auto result = output.finish(); result.failed())
         return fail (result.getErrorMessage(), 1);
 
     const auto& desc = plugin->description();
     std::cout << "plug-in:     " << desc.name << " " << desc.version << " by " << desc.manufacturerName << "\n"
-              << "input:       " << (hasInputFile ? options.input.getFullPathName() : juce::String ("generated test signal"))
-              << ", " << fed.getNumSamples() << " samples, " << sampleRate << " Hz, "
-              << (fed.getNumChannels() == 1 ? "mono" : "stereo") << "\n"
-              << "settings:    " << (options.settings.isEmpty() ? juce::String ("defaults") : options.settings.joinIntoString (", ")) << "\n"
+              << "input:       " << (input.isFile() ? options.input.getFullPathName() : juce::String ("generated test signal"))
+              << ", " << input.length() << " samples, " << sampleRate << " Hz, "
+              << (inputSet.size() == 1 ? "mono" : "stereo") << "\n";
+    if (nonFinite > 0)
+        std::cout << "             " << nonFinite << " non-finite samples, played as silence\n";
+    std::cout << "settings:    " << (options.settings.isEmpty() ? juce::String ("defaults") : options.settings.joinIntoString (", ")) << "\n"
               << "latency:     " << latency << " samples (compensated)\n"
-              << "correlation: input " << juce::String (host::correlation (fed), 4)
-              << ", output " << juce::String (host::correlation (output.samples), 4) << "\n"
+              << "correlation: input " << juce::String (inputCorrelation.value(), 4)
+              << ", output " << juce::String (outputCorrelation.value(), 4) << "\n"
               << "output:      " << options.output.getFullPathName() << "\n";
     return 0;
 }

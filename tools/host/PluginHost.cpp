@@ -1,14 +1,11 @@
 #include "host/PluginHost.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 // The VST3 SDK's interfaces trip the project's warnings.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow")
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <cmath>
-#include <limits>
 
 namespace host
 {
@@ -82,9 +79,30 @@ juce::Result PluginHost::setParameter (const juce::String& assignment)
     const auto name = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
     auto* parameter = findParameter (name);
     if (parameter == nullptr)
-        return juce::Result::fail ("no parameter named \"" + name + "\"");
+        return juce::Result::fail ("no parameter named \"" + name + "\" (--list shows them)");
 
     const auto text = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
+    const auto refused = [&] (const juce::String& accepted) {
+        return juce::Result::fail (parameter->getName (1024) + " takes " + accepted + ", not \"" + text + "\"");
+    };
+
+    if (parameter->isDiscrete() && parameter->getNumSteps() >= 2)
+    {
+        const int last = parameter->getNumSteps() - 1;
+        juce::StringArray names;
+        for (int i = 0; i <= last; ++i)
+            names.add (parameter->getText ((float) i / (float) last, 1024));
+
+        const int index = names.indexOf (text, true);
+        if (index < 0)
+            return refused ("\"" + names.joinIntoString ("\" or \"") + "\"");
+        parameter->setValueNotifyingHost ((float) index / (float) last);
+        return juce::Result::ok();
+    }
+
+    if (! text.containsAnyOf ("0123456789"))
+        return refused ("a number, from " + parameter->getText (0.0f, 1024) + " to " + parameter->getText (1.0f, 1024));
+
     parameter->setValueNotifyingHost (parameter->getValueForText (text));
     return juce::Result::ok();
 }
@@ -115,35 +133,42 @@ void PluginHost::prepare (double sampleRate, int newBlockSize)
     instance->prepareToPlay (sampleRate, blockSize);
 }
 
-juce::AudioBuffer<float> PluginHost::renderBlocks (const juce::AudioBuffer<float>& input, int numSamples, bool varyBlockSize)
+void PluginHost::stream (juce::int64 numSamples, bool varyBlockSize, const Fill& fill, const Take& take)
 {
-    const int numIns = instance->getTotalNumInputChannels();
-    const int numOuts = instance->getTotalNumOutputChannels();
-    const int numFed = juce::jmin (numIns, input.getNumChannels());
-
-    juce::AudioBuffer<float> block (juce::jmax (numIns, numOuts), blockSize);
-    juce::AudioBuffer<float> output (numOuts, numSamples);
+    const int numChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> block (numChannels, blockSize);
     juce::MidiBuffer midi;
     juce::Random sizes (blockSizeSeed);
 
-    for (int pos = 0; pos < numSamples;)
+    for (juce::int64 pos = 0; pos < numSamples;)
     {
-        const int n = juce::jmin (numSamples - pos, varyBlockSize ? 1 + sizes.nextInt (blockSize) : blockSize);
-        block.setSize (block.getNumChannels(), n, false, false, true);
+        const int n = (int) juce::jmin (numSamples - pos, (juce::int64) (varyBlockSize ? 1 + sizes.nextInt (blockSize) : blockSize));
+        block.setSize (numChannels, n, false, false, true);
         block.clear();
-
-        // Past the input's end (latency compensation) the plug-in gets silence.
-        const int available = juce::jlimit (0, n, input.getNumSamples() - pos);
-        for (int ch = 0; ch < numFed && available > 0; ++ch)
-            block.copyFrom (ch, 0, input, ch, pos, available);
-
+        fill (block, pos);
         instance->processBlock (block, midi);
-
-        for (int ch = 0; ch < numOuts; ++ch)
-            output.copyFrom (ch, pos, block, ch, 0, n);
-
+        take (block, pos);
         pos += n;
     }
+}
+
+juce::AudioBuffer<float> PluginHost::renderBlocks (const juce::AudioBuffer<float>& input, int numSamples, bool varyBlockSize)
+{
+    const int numFed = juce::jmin (instance->getTotalNumInputChannels(), input.getNumChannels());
+    juce::AudioBuffer<float> output (instance->getTotalNumOutputChannels(), numSamples);
+
+    stream (
+        numSamples, varyBlockSize,
+        [&] (juce::AudioBuffer<float>& block, juce::int64 pos) {
+            // Past the input's end (latency compensation) the plug-in gets silence.
+            const int available = juce::jlimit (0, block.getNumSamples(), input.getNumSamples() - (int) pos);
+            for (int ch = 0; ch < numFed && available > 0; ++ch)
+                block.copyFrom (ch, 0, input, ch, (int) pos, available);
+        },
+        [&] (const juce::AudioBuffer<float>& block, juce::int64 pos) {
+            for (int ch = 0; ch < output.getNumChannels(); ++ch)
+                output.copyFrom (ch, (int) pos, block, ch, 0, block.getNumSamples());
+        });
 
     return output;
 }
@@ -249,69 +274,30 @@ void PluginHost::restorePluginChunk (const juce::MemoryBlock& chunk)
     restoreState (wrapped);
 }
 
-double correlation (const juce::AudioBuffer<float>& buffer)
+void Correlation::add (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
-    const float* left = buffer.getReadPointer (0);
-    const float* right = buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0);
-    double lr = 0.0, ll = 0.0, rr = 0.0;
+    const float* left = buffer.getReadPointer (0, start);
+    const float* right = buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0, start);
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
         lr += (double) left[i] * right[i];
         ll += (double) left[i] * left[i];
         rr += (double) right[i] * right[i];
     }
+}
 
+double Correlation::value() const
+{
     const double denominator = std::sqrt (ll * rr);
     return denominator > 0.0 ? lr / denominator : 1.0;
 }
 
-juce::Result readWav (const juce::File& file, Audio& audio)
+double correlation (const juce::AudioBuffer<float>& buffer)
 {
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return juce::Result::fail ("cannot open " + file.getFullPathName());
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.get(), false));
-    if (reader == nullptr)
-        return juce::Result::fail (file.getFullPathName() + " is not a WAV file");
-    stream.release(); // the reader owns it now
-
-    if (reader->lengthInSamples > std::numeric_limits<int>::max())
-        return juce::Result::fail (file.getFullPathName() + " is too long");
-
-    const int length = (int) reader->lengthInSamples;
-    audio.samples.setSize ((int) reader->numChannels, length);
-    audio.sampleRate = reader->sampleRate;
-
-    if (! reader->read (&audio.samples, 0, length, 0, true, true))
-        return juce::Result::fail ("cannot read the samples of " + file.getFullPathName());
-
-    return juce::Result::ok();
-}
-
-juce::Result writeWav (const juce::File& file, const Audio& audio)
-{
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (stream->failedToOpen())
-        return juce::Result::fail ("cannot write " + file.getFullPathName());
-
-    // FileOutputStream appends: start the file afresh.
-    stream->setPosition (0);
-    stream->truncate();
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), audio.sampleRate, (unsigned int) audio.samples.getNumChannels(), 32, {}, 0));
-    if (writer == nullptr)
-        return juce::Result::fail ("cannot write WAV at " + juce::String (audio.sampleRate) + " Hz");
-    stream.release(); // the writer owns it now
-
-    if (! writer->writeFromAudioSampleBuffer (audio.samples, 0, audio.samples.getNumSamples()))
-        return juce::Result::fail ("cannot write the samples of " + file.getFullPathName());
-
-    return juce::Result::ok();
+    Correlation c;
+    c.add (buffer, 0, buffer.getNumSamples());
+    return c.value();
 }
 
 juce::AudioBuffer<float> makeTestSignal (double sampleRate, double seconds)

@@ -32,8 +32,11 @@ public:
     };
     std::vector<ParameterText> listParameters() const;
 
-    // "Name=Text": finds the parameter by name and sets it to the value the
-    // plug-in parses from the text. Takes effect in the next rendered block.
+    // "Name=Text": finds the parameter by name and sets it from the text.
+    // A switch or a choice takes the name of one of its values (any case);
+    // any other parameter takes a text holding a number, which the plug-in
+    // parses. Fails, naming the parameter and the texts it takes, for any
+    // other text. Takes effect in the next rendered block.
     juce::Result setParameter (const juce::String& assignment);
 
     // Every parameter back to its default value.
@@ -45,6 +48,16 @@ public:
 
     // Releases and prepares again, so that each call reaches the plug-in.
     void prepare (double sampleRate, int blockSize);
+
+    // Runs numSamples samples through the plug-in in blocks of the prepared
+    // size, or, with varyBlockSize, of a pseudo-random size between 1 and
+    // that size that changes every block. fill gets each block cleared, as
+    // long as the block, with the plug-in's input channels first, and the
+    // block's position; take gets the same block after processing, the
+    // plug-in's outputs in its first channels.
+    using Fill = std::function<void (juce::AudioBuffer<float>& block, juce::int64 position)>;
+    using Take = std::function<void (const juce::AudioBuffer<float>& block, juce::int64 position)>;
+    void stream (juce::int64 numSamples, bool varyBlockSize, const Fill& fill, const Take& take);
 
     // Renders the input through the plug-in in blocks of the prepared size,
     // or, with varyBlockSize, of a pseudo-random size between 1 and that size
@@ -98,20 +111,21 @@ private:
     int blockSize = 512;
 };
 
-// Left/right correlation of a buffer's first two channels over its whole
-// length: sum LR / sqrt (sum LL x sum RR). A silent channel gives 1; a
-// one-channel buffer correlates with itself.
-double correlation (const juce::AudioBuffer<float>& buffer);
-
-struct Audio
+// Left/right correlation of a signal taken in pieces: sum LR / sqrt (sum LL
+// x sum RR) of the first two channels. A silent channel gives 1; a
+// one-channel signal correlates with itself.
+class Correlation
 {
-    juce::AudioBuffer<float> samples;
-    double sampleRate = 48000.0;
+public:
+    void add (const juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    double value() const;
+
+private:
+    double lr = 0.0, ll = 0.0, rr = 0.0;
 };
 
-juce::Result readWav (const juce::File& file, Audio& audio);
-// Writes 32-bit float samples.
-juce::Result writeWav (const juce::File& file, const Audio& audio);
+// The correlation of a whole buffer.
+double correlation (const juce::AudioBuffer<float>& buffer);
 
 // A deterministic stereo test signal: noise shared by both channels with a
 // little independent noise on each, plus three tones; peaks stay below -8 dBFS.
