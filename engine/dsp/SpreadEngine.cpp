@@ -132,6 +132,7 @@ void SpreadEngine::prepare (double newSampleRate)
 
 void SpreadEngine::reset()
 {
+    chunkPos = 0;
     clearRecursiveState();
     inputSxy = inputSxx = inputSyy = 0.0;
     outputSxy = outputSxx = outputSyy = 0.0;
@@ -167,7 +168,10 @@ void SpreadEngine::setLinearQuality (int quality)
     if (linearReady.load())
     {
         if (linearActive)
+        {
             clearListen();
+            chunkPos = 0; // the recursive path sets itself up for a chunk of its own
+        }
         linearActive = false;
         prepareLinearPath();
     }
@@ -181,10 +185,24 @@ void SpreadEngine::prepareLinearPath()
 
 void SpreadEngine::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
 {
-    for (int offset = 0; offset < numSamples; offset += chunkSize)
+    // Chunks follow the control clock, not the block: the output does not
+    // depend on how the host cuts the audio into blocks.
+    for (int offset = 0; offset < numSamples;)
     {
-        const int count = std::min (chunkSize, numSamples - offset);
-        processChunk (inL + offset, inR + offset, outL + offset, outR + offset, count);
+        if (chunkPos == 0)
+            beginChunk();
+
+        const int count = std::min (chunkSize - chunkPos, numSamples - offset);
+        runChunk (inL + offset, inR + offset, outL + offset, outR + offset, count);
+        offset += count;
+        chunkPos += count;
+
+        if (chunkPos == chunkSize)
+        {
+            chunkPos = 0;
+            if (! linearActive)
+                flushDenormals();
+        }
     }
 
     publishMeters();
@@ -204,8 +222,9 @@ double SpreadEngine::inputCorrelationEstimate() const
     return correlationOf (inputSxy, inputSxx, inputSyy);
 }
 
-// Audio thread: control smoothing and redesigns once per chunk, then the path.
-void SpreadEngine::processChunk (const float* inL, const float* inR, float* outL, float* outR, int count)
+// Audio thread, at the start of every chunk: control smoothing and
+// redesigns, the path choice and the path's set-up.
+void SpreadEngine::beginChunk()
 {
     const float k = smoothingCoeff;
 
@@ -263,15 +282,25 @@ void SpreadEngine::processChunk (const float* inL, const float* inR, float* outL
     }
 
     if (linearActive)
-        processLinear (inL, inR, outL, outR, count, c);
+        beginLinearChunk (c);
     else
-        processRecursive (inL, inR, outL, outR, count, c);
+        beginRecursiveChunk (c);
 
     // The linear path stays silent until its first filters have arrived and
     // its whole delay has passed; it fades in only then, so that it does not
     // jump in at full gain after a fade over silence.
     const bool settled = wanted == linearActive && (! linearActive || linearPath.producesSound());
-    const float pathTarget = settled ? 1.0f : 0.0f;
+    pathTarget = settled ? 1.0f : 0.0f;
+}
+
+// Audio thread: count samples of the current chunk (at most what is left of it).
+void SpreadEngine::runChunk (const float* inL, const float* inR, float* outL, float* outR, int count)
+{
+    if (linearActive)
+        processLinear (inL, inR, outL, outR, count);
+    else
+        processRecursive (inL, inR, outL, outR, count);
+
     for (int j = 0; j < count; ++j)
     {
         if (pathGain != pathTarget)
@@ -284,9 +313,8 @@ void SpreadEngine::processChunk (const float* inL, const float* inR, float* outL
     }
 }
 
-// Audio thread: count (1..32) samples of the linear-phase path.
-void SpreadEngine::processLinear (const float* inL, const float* inR, float* outL, float* outR, int count,
-                                  double correlation)
+// Audio thread: the linear-phase path's set-up for a chunk.
+void SpreadEngine::beginLinearChunk (double correlation)
 {
     if (numCrossovers.load() != designedCount)
         resetSections (correlation);
@@ -298,10 +326,15 @@ void SpreadEngine::processLinear (const float* inL, const float* inR, float* out
 
     linearPath.requestDesign (makeLinearLayout());
 
+    wetTarget = isBypassed ? 0.0f : 1.0f;
+}
+
+// Audio thread: count (1..32) samples of the linear-phase path.
+void SpreadEngine::processLinear (const float* inL, const float* inR, float* outL, float* outR, int count)
+{
     double wetL[chunkSize], wetR[chunkSize], dryL[chunkSize], dryR[chunkSize];
     linearPath.process (inL, inR, count, wetL, wetR, dryL, dryR, *this);
 
-    const float wetTarget = isBypassed ? 0.0f : 1.0f;
     const double kc = correlationCoeff;
     for (int j = 0; j < count; ++j)
     {
@@ -650,9 +683,9 @@ void SpreadEngine::splitBands (DoublePair& a, DoublePair& b)
     b = b * sectionSin[n + 1] + accB;
 }
 
-// Audio thread: count (1..32) samples of the recursive path.
-void SpreadEngine::processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count,
-                                     double correlation)
+// Audio thread: the recursive path's set-up for a chunk: mode and listen
+// changes, and the per-sample steps that reach the chunk's end values.
+void SpreadEngine::beginRecursiveChunk (double correlation)
 {
     const int newMode = computeMode();
     const bool countChanged = numCrossovers.load() != designedCount;
@@ -672,7 +705,7 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
     }
 
     const bool pending = newMode != mode || numCrossovers.load() != designedCount;
-    const float wetTarget = (isBypassed || pending) ? 0.0f : 1.0f;
+    wetTarget = (isBypassed || pending) ? 0.0f : 1.0f;
 
     int wantedListen = (mode >= 2 && ! isBypassed) ? listenIndex.load() : -1;
     if (wantedListen < 0 || wantedListen > designedCount)
@@ -683,19 +716,18 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
         updateListenFilters();
         std::fill (&listenState[0][0][0], &listenState[0][0][0] + 8, DoublePair {});
     }
-    const float listenTarget = (effectiveListen >= 0 && effectiveListen == wantedListen) ? 1.0f : 0.0f;
+    listenTarget = (effectiveListen >= 0 && effectiveListen == wantedListen) ? 1.0f : 0.0f;
 
-    const float invCount = 1.0f / (float) count;
-    const float dc = (std::cos (smoothedAngle / 2.0f) - cosHalf) * invCount;
-    const float ds = (std::sin (smoothedAngle / 2.0f) - sinHalf) * invCount;
-    const float dt = (std::tan (std::min (maxTanAngle, smoothedAngle) / 2.0f) - tanHalf) * invCount;
+    const float invCount = 1.0f / (float) chunkSize;
+    cosHalfStep = (std::cos (smoothedAngle / 2.0f) - cosHalf) * invCount;
+    sinHalfStep = (std::sin (smoothedAngle / 2.0f) - sinHalf) * invCount;
+    tanHalfStep = (std::tan (std::min (maxTanAngle, smoothedAngle) / 2.0f) - tanHalf) * invCount;
 
     updateSectionWeights();
     if (switched || mode == 0)
         std::copy (std::begin (targetBandGains), std::end (targetBandGains), std::begin (bandGains));
-    double dg[numBands];
     for (int j = 0; j < numBands; ++j)
-        dg[j] = (targetBandGains[j] - bandGains[j]) / count;
+        bandGainSteps[j] = (targetBandGains[j] - bandGains[j]) / chunkSize;
 
     double newCos[maxSections + 1], newSin[maxSections + 1];
     computeSectionCosSin (newCos, newSin);
@@ -704,25 +736,28 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
         std::copy (std::begin (newCos), std::end (newCos), std::begin (sectionCos));
         std::copy (std::begin (newSin), std::end (newSin), std::begin (sectionSin));
     }
-    double dCos[maxSections + 1], dSin[maxSections + 1];
     for (int k = 0; k <= maxSections; ++k)
     {
-        dCos[k] = (newCos[k] - sectionCos[k]) / count;
-        dSin[k] = (newSin[k] - sectionSin[k]) / count;
+        sectionCosSteps[k] = (newCos[k] - sectionCos[k]) / chunkSize;
+        sectionSinSteps[k] = (newSin[k] - sectionSin[k]) / chunkSize;
     }
+}
 
+// Audio thread: count samples of the recursive path, within one chunk.
+void SpreadEngine::processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count)
+{
     const double kc = correlationCoeff;
     for (int j = 0; j < count; ++j)
     {
         const double l = inL[j], r = inR[j];
         accumulateCorrelation (inputSxy, inputSxx, inputSyy, l, r, kc);
 
-        cosHalf += dc;
-        sinHalf += ds;
-        tanHalf += dt;
+        cosHalf += cosHalfStep;
+        sinHalf += sinHalfStep;
+        tanHalf += tanHalfStep;
         if (mode != 0)
             for (int b = 0; b < numBands; ++b)
-                bandGains[b] += dg[b];
+                bandGains[b] += bandGainSteps[b];
 
         const double m = (l + r) * 0.5;
         double oL = l, oR = r;
@@ -750,8 +785,8 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
             {
                 for (int k = 0; k <= maxSections; ++k)
                 {
-                    sectionCos[k] += dCos[k];
-                    sectionSin[k] += dSin[k];
+                    sectionCos[k] += sectionCosSteps[k];
+                    sectionSin[k] += sectionSinSteps[k];
                 }
                 double aL, bL, aR, bR;
                 hilbertBranches (channels[0], l, aL, bL);
@@ -790,8 +825,6 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
         outL[j] = (float) oL;
         outR[j] = (float) oR;
     }
-
-    flushDenormals();
 }
 
 void SpreadEngine::flushDenormals()
