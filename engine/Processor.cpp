@@ -125,6 +125,8 @@ void ZelTovinAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
     engine.rangeHigh.exchange (juce::jmax (lo, hi));
     engine.inPhase.exchange (inPhaseParam->load() > 0.5f);
     engine.bypassed.exchange (bypassed);
+    // Rendering offline, the engine may wait for the linear path's filters.
+    engine.renderingOffline.exchange (isNonRealtime());
     pushSectionParameters();
 
     const bool linearPhase = linearPhaseParam->load() > 0.5f;

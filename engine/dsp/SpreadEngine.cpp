@@ -125,8 +125,9 @@ void SpreadEngine::prepare (double newSampleRate)
         prepareLinearPath();
 
     linearActive = linearRequested.load() && linearReady.load();
-    // No fade after a preparation; the linear path fades in once it sounds.
-    pathGain = linearActive ? 0.0f : 1.0f;
+    // Nothing has played yet: no fade after a preparation.
+    pathGain = 1.0f;
+    linearSwitchedIn = false;
     reset();
 }
 
@@ -272,6 +273,7 @@ void SpreadEngine::beginChunk()
         if (linearActive)
         {
             linearPath.reset();
+            linearSwitchedIn = true;
             wetGain = bypassed.load() ? 0.0f : 1.0f;
         }
         else
@@ -286,11 +288,26 @@ void SpreadEngine::beginChunk()
     else
         beginRecursiveChunk (c);
 
-    // The linear path stays silent until its first filters have arrived and
-    // its whole delay has passed; it fades in only then, so that it does not
-    // jump in at full gain after a fade over silence.
-    const bool settled = wanted == linearActive && (! linearActive || linearPath.producesSound());
-    pathTarget = settled ? 1.0f : 0.0f;
+    pathTarget = pathTargetGain (wanted);
+}
+
+float SpreadEngine::pathTargetGain (bool wanted) const
+{
+    if (wanted != linearActive)
+        return 0.0f; // fading the old path out
+    if (! linearActive)
+        return 1.0f;
+
+    // The wet output is silent until filters are in use; bypassed (and faded
+    // to the dry signal) it is not heard and needs none.
+    const bool filtersHeard = ! bypassed.load() || wetGain > 0.0f;
+    const bool filtersReady = ! filtersHeard || linearPath.haveFilters;
+    // Switched in while audio ran, the path starts from a cleared history and
+    // delay: it fades in once its whole delay has passed, so that it does not
+    // jump in at full gain after a fade over silence. After a preparation
+    // nothing has played before it, and it may start at full gain.
+    const bool delayFilled = ! linearSwitchedIn || linearPath.delayFilled();
+    return filtersReady && delayFilled ? 1.0f : 0.0f;
 }
 
 // Audio thread: count samples of the current chunk (at most what is left of it).
@@ -324,7 +341,11 @@ void SpreadEngine::beginLinearChunk (double correlation)
     const int listen = (mode >= 2 && ! isBypassed) ? listenIndex.load() : -1;
     effectiveListen = (listen < 0 || listen > designedCount) ? -1 : listen;
 
-    linearPath.requestDesign (makeLinearLayout());
+    const LinearPath::Layout layout = makeLinearLayout();
+    linearPath.requestDesign (layout);
+    // Only while the host renders offline: there the audio thread may wait.
+    if (renderingOffline.load())
+        linearPath.waitForDesign (layout);
 
     wetTarget = isBypassed ? 0.0f : 1.0f;
 }

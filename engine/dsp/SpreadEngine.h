@@ -64,6 +64,10 @@ public:
     std::atomic<bool> linearRequested { false };
     std::atomic<bool> linearReady { false };
     std::atomic<int> linearQuality { 0 };
+    // The host renders offline: a chunk that posts a linear-phase design may
+    // wait (bounded) until it is designed, so the render does not depend on
+    // the machine's speed.
+    std::atomic<bool> renderingOffline { false };
     bool linearActive = false;
     float pathGain = 1.0f;
 
@@ -128,6 +132,7 @@ private:
     // renders the samples of the chunk, in one go or in several parts.
     void beginChunk();
     void runChunk (const float* inL, const float* inR, float* outL, float* outR, int count);
+    float pathTargetGain (bool wanted) const;
     void beginRecursiveChunk (double correlation);
     void processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count);
     void beginLinearChunk (double correlation);
@@ -160,6 +165,7 @@ private:
     float rampStep = 0.0f;
     int chunkPos = 0;           // samples of the current chunk already rendered, 0..chunkSize - 1
     float pathTarget = 1.0f;    // of pathGain, set at each chunk's start
+    bool linearSwitchedIn = false; // the linear path took over while audio ran (not from a preparation)
     // Set at each chunk's start for its samples: the targets of the wet and
     // listen crossfades and the per-sample steps that reach the chunk's end values.
     float wetTarget = 1.0f;
