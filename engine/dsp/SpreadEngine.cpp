@@ -18,29 +18,44 @@ constexpr double rotationCap = 170.0 * pi / 180.0;
 constexpr float maxTanAngle = 2.6179938f; // 150 degrees: tan(angle / 2) stays finite
 constexpr double flushThreshold = 1e-30;
 
-// Sets values below the flush threshold to 0, so decaying filter tails never
-// reach denormal numbers.
-void flush (double& v) noexcept { v = std::abs (v) < flushThreshold ? 0.0 : v; }
-
-void flush (DoublePair& v) noexcept
-{
-    for (int lane = 0; lane < 2; ++lane)
-        v[lane] = std::abs (v[lane]) < flushThreshold ? 0.0 : v[lane];
-}
+// Flushing: a filter's state is cleared as a whole once every value of it
+// is below the threshold, so decaying tails never reach denormal numbers and
+// end in exact zeros. Clearing only the values that are below it would leave
+// the others to fill them again: a resonant section then keeps a tiny
+// oscillation going (around 1e-29) instead of falling silent.
+bool isTiny (double v) noexcept { return std::abs (v) < flushThreshold; }
+bool isTiny (const DoublePair& v) noexcept { return isTiny (v[0]) && isTiny (v[1]); }
 
 template <typename T, size_t N>
-void flush (T (&values)[N]) noexcept
+bool isTiny (const T (&values)[N]) noexcept
 {
-    for (auto& inner : values)
-        flush (inner);
+    return std::all_of (std::begin (values), std::end (values), [] (const T& v) { return isTiny (v); });
 }
 
 template <typename T>
-void flush (BasicCrossoverState<T>& s) noexcept
+bool isTiny (const BasicCrossoverState<T>& s) noexcept
 {
-    flush (s.lowPassState);
-    flush (s.highPassState);
-    flush (s.allPassState);
+    return isTiny (s.lowPassState) && isTiny (s.highPassState) && isTiny (s.allPassState);
+}
+
+void clear (double& v) noexcept { v = 0.0; }
+void clear (DoublePair& v) noexcept { v = DoublePair {}; }
+
+template <typename T, size_t N>
+void clear (T (&values)[N]) noexcept
+{
+    for (auto& inner : values)
+        clear (inner);
+}
+
+template <typename T>
+void clear (BasicCrossoverState<T>& s) noexcept { s = {}; }
+
+template <typename... States>
+void flushTogether (States&... states) noexcept
+{
+    if ((isTiny (states) && ...))
+        (clear (states), ...);
 }
 
 double correlationOf (double sxy, double sxx, double syy)
@@ -848,29 +863,30 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
     }
 }
 
+// Audio thread, at the end of every chunk of the recursive path.
 void SpreadEngine::flushDenormals()
 {
-    // The Hilbert stages' inputs (x1, x2) and delayA are copies of the signal
-    // and are left alone; their outputs (y1, y2) decay and are flushed.
     for (auto& ch : channels)
     {
-        for (int stage = 0; stage < hilbertStages; ++stage)
-            for (int v = 2; v < 4; ++v)
-            {
-                flush (ch.hilbertA[stage][v]);
-                flush (ch.hilbertB[stage][v]);
-            }
+        // A Hilbert branch's stages feed each other (and branch A its delay):
+        // each branch is one state.
+        flushTogether (ch.hilbertA, ch.delayA);
+        flushTogether (ch.hilbertB);
         for (auto* pair : { &ch.lowEdgeLowA, &ch.lowEdgeHighA, &ch.lowEdgeHighB, &ch.highEdgeLowA,
                             &ch.highEdgeHighA, &ch.highEdgeLowB, &ch.belowLow, &ch.belowHigh })
-            flush (*pair);
+            flushTogether (*pair);
     }
     if (mode == 3)
     {
-        flush (splitA);
-        flush (splitB);
+        // The network's edges feed each other: one state per branch.
+        flushTogether (splitA);
+        flushTogether (splitB);
     }
-    flush (bandState);
-    flush (decorrelatorHighPassState);
-    flush (listenState);
+    // Each decorrelator band: its band-pass and all-pass states.
+    for (int j = 0; j < numBands; ++j)
+        flushTogether (bandState[0][j], bandState[1][j], bandState[2][j], bandState[3][j]);
+    flushTogether (decorrelatorHighPassState);
+    flushTogether (listenState[0]);
+    flushTogether (listenState[1]);
 }
 } // namespace wdsp
