@@ -1,5 +1,6 @@
 // Real-time factor of the width engine: seconds of 48 kHz stereo audio
-// processed per second of CPU, in 512-sample blocks.
+// processed per second of CPU, in 512-sample blocks, and in the small blocks
+// some hosts use (1 and 16 samples): there the per-block work shows.
 #include "EngineRun.h"
 
 #include <memory>
@@ -12,6 +13,7 @@ struct Setup
     bool split;
     bool bypassed;
     bool listen;
+    int block = tovin::bench::blockSize;
 };
 
 void runEngine (benchmark::State& state, Setup setup)
@@ -27,7 +29,7 @@ void runEngine (benchmark::State& state, Setup setup)
     }
     engine->prepare (tovin::bench::rate);
 
-    tovin::bench::measureRealtime (state, *engine, false, [] (int) {});
+    tovin::bench::measureRealtime (state, *engine, false, [] (int) {}, setup.block);
 }
 } // namespace
 
@@ -35,3 +37,9 @@ BENCHMARK_CAPTURE (runEngine, phaseRotationSingleBand, Setup { false, false, fal
 BENCHMARK_CAPTURE (runEngine, inPhaseSingleBand, Setup { true, false, false, false })->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runEngine, split7CrossoversListening, Setup { true, true, false, true })->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (runEngine, bypassed, Setup { false, false, true, false })->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (runEngine, phaseRotationSingleBandBlocksOf16, Setup { false, false, false, false, 16 })->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (runEngine, phaseRotationSingleBandBlocksOf1, Setup { false, false, false, false, 1 })->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (runEngine, inPhaseSingleBandBlocksOf16, Setup { true, false, false, false, 16 })->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (runEngine, inPhaseSingleBandBlocksOf1, Setup { true, false, false, false, 1 })->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (runEngine, split7CrossoversListeningBlocksOf16, Setup { true, true, false, true, 16 })->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (runEngine, split7CrossoversListeningBlocksOf1, Setup { true, true, false, true, 1 })->Unit (benchmark::kMillisecond);

@@ -24,11 +24,12 @@ inline void splitSevenWays (wdsp::SpreadEngine& e)
 }
 
 // Each benchmark iteration runs about a second of 48 kHz noise through the
-// engine in 512-sample blocks: mono, or stereo with a correlation near 0.9.
-// beforeBlock (b) may move controls before block b. Reports the real-time
-// factor: seconds of audio per second of CPU.
+// engine in blocks of the given size (512 unless told): mono, or stereo with
+// a correlation near 0.9. beforeBlock (b) may move controls before block b.
+// Reports the real-time factor: seconds of audio per second of CPU.
 template <typename BeforeBlock>
-void measureRealtime (benchmark::State& state, wdsp::SpreadEngine& engine, bool monoInput, BeforeBlock&& beforeBlock)
+void measureRealtime (benchmark::State& state, wdsp::SpreadEngine& engine, bool monoInput, BeforeBlock&& beforeBlock,
+                      int block = blockSize)
 {
     std::mt19937 gen (1);
     std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
@@ -40,19 +41,20 @@ void measureRealtime (benchmark::State& state, wdsp::SpreadEngine& engine, bool 
     }
     std::vector<float> outL (left.size()), outR (left.size());
 
+    const int numBlocks = (int) left.size() / block;
     for (auto _ : state)
     {
-        for (int b = 0; b < blocksPerRun; ++b)
+        for (int b = 0; b < numBlocks; ++b)
         {
             beforeBlock (b);
-            const size_t o = (size_t) b * blockSize;
-            engine.process (&left[o], &right[o], &outL[o], &outR[o], blockSize);
+            const size_t o = (size_t) b * (size_t) block;
+            engine.process (&left[o], &right[o], &outL[o], &outR[o], block);
         }
         benchmark::DoNotOptimize (outL.data());
         benchmark::ClobberMemory();
     }
 
-    const double samples = (double) state.iterations() * blockSize * blocksPerRun;
+    const double samples = (double) state.iterations() * numBlocks * block;
     state.counters["realtime"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
 }
 } // namespace tovin::bench

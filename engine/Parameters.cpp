@@ -12,7 +12,7 @@ juce::String sectionMonoId (int n) { return "s" + juce::String (n) + "_mono"; }
 
 float logRangeFrom0to1 (float start, float end, float normalised)
 {
-    return start * std::pow (end / start, normalised);
+    return (float) (start * std::pow ((double) end / start, (double) normalised));
 }
 
 float logRangeTo0to1 (float start, float end, float value)
@@ -22,7 +22,17 @@ float logRangeTo0to1 (float start, float end, float value)
 
 float logRangeSnap (float start, float end, float value)
 {
-    return value < start ? start : juce::jmin (end, value);
+    if (value < start)
+        return start;
+    if (! (value <= end)) // NaN too
+        return end;
+
+    // A value reaches the parameter as a normalised float, whose rounding
+    // moves it by up to about 3e-7 of itself (10000 Hz comes back as
+    // 9999.99). Within a millionth of a whole hertz it is that hertz, so that
+    // typed round values are stored and read back as typed.
+    const float whole = std::round (value);
+    return std::abs (value - whole) <= value * 1.0e-6f ? whole : value;
 }
 
 juce::NormalisableRange<float> logFrequencyRange (float start, float end)

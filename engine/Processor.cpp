@@ -138,6 +138,8 @@ void ZelTovinAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
     engine.rangeHigh.exchange (juce::jmax (lo, hi));
     engine.inPhase.exchange (inPhaseParam->load() > 0.5f);
     engine.bypassed.exchange (bypassed);
+    // Rendering offline, the engine may wait for the linear path's filters.
+    engine.renderingOffline.exchange (isNonRealtime());
     pushSectionParameters();
 
     const bool linearPhase = linearPhaseParam->load() > 0.5f;
@@ -225,21 +227,30 @@ int ZelTovinAudioProcessor::latencyForEngine() const
 
 void ZelTovinAudioProcessor::handleAsyncUpdate()
 {
+    // Lock order: the framework's callback lock before linearPrepareMutex.
+    // Some wrappers call prepareToPlay while holding the callback lock, so the
+    // callback lock (which suspendProcessing takes) is never asked for while
+    // linearPrepareMutex is held. A quality seen after the suspension began
+    // waits for the update that its block posted.
+    const int quality = lastLinearQuality.load();
+    const bool qualityChanged = quality != engine.linearQuality.load();
+    if (qualityChanged)
+        suspendProcessing (true);
+
     {
         const std::lock_guard<std::mutex> lock (linearPrepareMutex);
 
-        if (lastLinearQuality.load() != engine.linearQuality.load())
-        {
-            suspendProcessing (true);
-            engine.setLinearQuality (lastLinearQuality.load());
-            suspendProcessing (false);
-        }
+        if (qualityChanged)
+            engine.setLinearQuality (quality);
 
         if (lastLinearPhase.load() && ! engine.linearReady.load())
             engine.prepareLinearPath();
 
         engine.linearRequested.exchange (lastLinearPhase.load());
     }
+
+    if (qualityChanged)
+        suspendProcessing (false);
 
     setLatencySamples (latencyForEngine());
 }

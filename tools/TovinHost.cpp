@@ -207,7 +207,7 @@ int run (const Options& options)
     auto plugin = host::PluginHost::load (options.plugin, error);
     if (plugin == nullptr)
         return fail (error, 1);
-    plugin->plugin().setNonRealtime (true);
+    plugin->plugin().setNonRealtime (true); // an offline renderer: the plug-in may take its time
 
     for (const auto& setting : options.settings)
         if (const auto result = plugin->setParameter (setting); result.failed())

@@ -232,6 +232,8 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
         blockPos = 0;
         samplesSinceReset = 0;
         haveFilters = false;
+        takenEarly = false;
+        designWaitTimedOut = false;
         requestPending = false;
         postedLayout = Layout {};
         postedLayout.numBands = -1; // the first chunk always posts
@@ -454,6 +456,32 @@ void LinearPath::requestDesign (const Layout& layout) noexcept
     postedLayout = layout;
 }
 
+void LinearPath::waitForDesign (const Layout& layout) noexcept
+{
+    // Generous: a design takes milliseconds even for the largest sizes.
+    constexpr auto timeout = std::chrono::seconds (10);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+
+    while (! (haveFilters && sameRequest (designer.slots[designer.frontIndex].layout, layout)))
+    {
+        if (designWaitTimedOut || std::chrono::steady_clock::now() > deadline)
+        {
+            designWaitTimedOut = true;
+            return;
+        }
+
+        requestDesign (layout); // posts again if the worker held the request lock
+        if (designer.takePublished())
+        {
+            // Possibly an older request's set: the loop checks it again.
+            haveFilters = true;
+            takenEarly = true;
+            continue;
+        }
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+}
+
 void LinearPath::process (const float* inL, const float* inR, int count, double* wetL, double* wetR, double* dryL,
                           double* dryR, const SpreadEngine& engine) noexcept
 {
@@ -480,8 +508,9 @@ void LinearPath::process (const float* inL, const float* inR, int count, double*
 // Audio thread, once per partition.
 void LinearPath::processBlock (const SpreadEngine& engine) noexcept
 {
-    const bool fresh = designer.takePublished();
+    const bool fresh = designer.takePublished() || std::exchange (takenEarly, false);
     haveFilters = haveFilters || fresh;
+    designWaitTimedOut = designWaitTimedOut && ! fresh;
 
     // One transform of left + j right over [previous block, this block]
     // gives both spectra by conjugate symmetry; mid is their mean.

@@ -158,9 +158,16 @@ public:
     void process (const float* inL, const float* inR, int count, double* wetL, double* wetR, double* dryL,
                   double* dryR, const SpreadEngine& engine) noexcept;
 
-    // Audio thread: true once filters are in use and the whole delay has
-    // passed since the last reset, so that the wet output carries the signal.
-    bool producesSound() const noexcept { return haveFilters && samplesSinceReset >= latency(); }
+    // Offline rendering only (the calling audio thread may block): waits
+    // until the worker has designed this layout, the one last posted, and
+    // takes the set, so that the next partition uses it. Bounded: after a
+    // wait that timed out it waits no more until a set arrives again, so a
+    // worker that cannot design never stalls a render for long.
+    void waitForDesign (const Layout& layout) noexcept;
+
+    // Audio thread: the whole delay has passed since the last reset, so that
+    // the output carries the signal from before it.
+    bool delayFilled() const noexcept { return samplesSinceReset >= latency(); }
 
     int latency() const noexcept { return halfLength + partitionSize; }
 
@@ -218,6 +225,8 @@ public:
     int blockPos = 0;
     int samplesSinceReset = 0; // up to latency()
     bool haveFilters = false;
+    bool takenEarly = false;         // waitForDesign took a set that the next partition has not used yet
+    bool designWaitTimedOut = false; // waitForDesign gave up; no more waiting until a set arrives
     bool requestPending = false;
     bool remixWithoutFade = true;
     std::mutex prepareMutex; // never taken by the audio thread

@@ -18,29 +18,44 @@ constexpr double rotationCap = 170.0 * pi / 180.0;
 constexpr float maxTanAngle = 2.6179938f; // 150 degrees: tan(angle / 2) stays finite
 constexpr double flushThreshold = 1e-30;
 
-// Sets values below the flush threshold to 0, so decaying filter tails never
-// reach denormal numbers.
-void flush (double& v) noexcept { v = std::abs (v) < flushThreshold ? 0.0 : v; }
-
-void flush (DoublePair& v) noexcept
-{
-    for (int lane = 0; lane < 2; ++lane)
-        v[lane] = std::abs (v[lane]) < flushThreshold ? 0.0 : v[lane];
-}
+// Flushing: a filter's state is cleared as a whole once every value of it
+// is below the threshold, so decaying tails never reach denormal numbers and
+// end in exact zeros. Clearing only the values that are below it would leave
+// the others to fill them again: a resonant section then keeps a tiny
+// oscillation going (around 1e-29) instead of falling silent.
+bool isTiny (double v) noexcept { return std::abs (v) < flushThreshold; }
+bool isTiny (const DoublePair& v) noexcept { return isTiny (v[0]) && isTiny (v[1]); }
 
 template <typename T, size_t N>
-void flush (T (&values)[N]) noexcept
+bool isTiny (const T (&values)[N]) noexcept
 {
-    for (auto& inner : values)
-        flush (inner);
+    return std::all_of (std::begin (values), std::end (values), [] (const T& v) { return isTiny (v); });
 }
 
 template <typename T>
-void flush (BasicCrossoverState<T>& s) noexcept
+bool isTiny (const BasicCrossoverState<T>& s) noexcept
 {
-    flush (s.lowPassState);
-    flush (s.highPassState);
-    flush (s.allPassState);
+    return isTiny (s.lowPassState) && isTiny (s.highPassState) && isTiny (s.allPassState);
+}
+
+void clear (double& v) noexcept { v = 0.0; }
+void clear (DoublePair& v) noexcept { v = DoublePair {}; }
+
+template <typename T, size_t N>
+void clear (T (&values)[N]) noexcept
+{
+    for (auto& inner : values)
+        clear (inner);
+}
+
+template <typename T>
+void clear (BasicCrossoverState<T>& s) noexcept { s = {}; }
+
+template <typename... States>
+void flushTogether (States&... states) noexcept
+{
+    if ((isTiny (states) && ...))
+        (clear (states), ...);
 }
 
 double correlationOf (double sxy, double sxx, double syy)
@@ -125,13 +140,15 @@ void SpreadEngine::prepare (double newSampleRate)
         prepareLinearPath();
 
     linearActive = linearRequested.load() && linearReady.load();
-    // No fade after a preparation; the linear path fades in once it sounds.
-    pathGain = linearActive ? 0.0f : 1.0f;
+    // Nothing has played yet: no fade after a preparation.
+    pathGain = 1.0f;
+    linearSwitchedIn = false;
     reset();
 }
 
 void SpreadEngine::reset()
 {
+    chunkPos = 0;
     clearRecursiveState();
     inputSxy = inputSxx = inputSyy = 0.0;
     outputSxy = outputSxx = outputSyy = 0.0;
@@ -167,7 +184,10 @@ void SpreadEngine::setLinearQuality (int quality)
     if (linearReady.load())
     {
         if (linearActive)
+        {
             clearListen();
+            chunkPos = 0; // the recursive path sets itself up for a chunk of its own
+        }
         linearActive = false;
         prepareLinearPath();
     }
@@ -181,10 +201,24 @@ void SpreadEngine::prepareLinearPath()
 
 void SpreadEngine::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
 {
-    for (int offset = 0; offset < numSamples; offset += chunkSize)
+    // Chunks follow the control clock, not the block: the output does not
+    // depend on how the host cuts the audio into blocks.
+    for (int offset = 0; offset < numSamples;)
     {
-        const int count = std::min (chunkSize, numSamples - offset);
-        processChunk (inL + offset, inR + offset, outL + offset, outR + offset, count);
+        if (chunkPos == 0)
+            beginChunk();
+
+        const int count = std::min (chunkSize - chunkPos, numSamples - offset);
+        runChunk (inL + offset, inR + offset, outL + offset, outR + offset, count);
+        offset += count;
+        chunkPos += count;
+
+        if (chunkPos == chunkSize)
+        {
+            chunkPos = 0;
+            if (! linearActive)
+                flushDenormals();
+        }
     }
 
     publishMeters();
@@ -204,8 +238,9 @@ double SpreadEngine::inputCorrelationEstimate() const
     return correlationOf (inputSxy, inputSxx, inputSyy);
 }
 
-// Audio thread: control smoothing and redesigns once per chunk, then the path.
-void SpreadEngine::processChunk (const float* inL, const float* inR, float* outL, float* outR, int count)
+// Audio thread, at the start of every chunk: control smoothing and
+// redesigns, the path choice and the path's set-up.
+void SpreadEngine::beginChunk()
 {
     const float k = smoothingCoeff;
 
@@ -253,6 +288,7 @@ void SpreadEngine::processChunk (const float* inL, const float* inR, float* outL
         if (linearActive)
         {
             linearPath.reset();
+            linearSwitchedIn = true;
             wetGain = bypassed.load() ? 0.0f : 1.0f;
         }
         else
@@ -263,15 +299,40 @@ void SpreadEngine::processChunk (const float* inL, const float* inR, float* outL
     }
 
     if (linearActive)
-        processLinear (inL, inR, outL, outR, count, c);
+        beginLinearChunk (c);
     else
-        processRecursive (inL, inR, outL, outR, count, c);
+        beginRecursiveChunk (c);
 
-    // The linear path stays silent until its first filters have arrived and
-    // its whole delay has passed; it fades in only then, so that it does not
-    // jump in at full gain after a fade over silence.
-    const bool settled = wanted == linearActive && (! linearActive || linearPath.producesSound());
-    const float pathTarget = settled ? 1.0f : 0.0f;
+    pathTarget = pathTargetGain (wanted);
+}
+
+float SpreadEngine::pathTargetGain (bool wanted) const
+{
+    if (wanted != linearActive)
+        return 0.0f; // fading the old path out
+    if (! linearActive)
+        return 1.0f;
+
+    // The wet output is silent until filters are in use; bypassed (and faded
+    // to the dry signal) it is not heard and needs none.
+    const bool filtersHeard = ! bypassed.load() || wetGain > 0.0f;
+    const bool filtersReady = ! filtersHeard || linearPath.haveFilters;
+    // Switched in while audio ran, the path starts from a cleared history and
+    // delay: it fades in once its whole delay has passed, so that it does not
+    // jump in at full gain after a fade over silence. After a preparation
+    // nothing has played before it, and it may start at full gain.
+    const bool delayFilled = ! linearSwitchedIn || linearPath.delayFilled();
+    return filtersReady && delayFilled ? 1.0f : 0.0f;
+}
+
+// Audio thread: count samples of the current chunk (at most what is left of it).
+void SpreadEngine::runChunk (const float* inL, const float* inR, float* outL, float* outR, int count)
+{
+    if (linearActive)
+        processLinear (inL, inR, outL, outR, count);
+    else
+        processRecursive (inL, inR, outL, outR, count);
+
     for (int j = 0; j < count; ++j)
     {
         if (pathGain != pathTarget)
@@ -284,9 +345,8 @@ void SpreadEngine::processChunk (const float* inL, const float* inR, float* outL
     }
 }
 
-// Audio thread: count (1..32) samples of the linear-phase path.
-void SpreadEngine::processLinear (const float* inL, const float* inR, float* outL, float* outR, int count,
-                                  double correlation)
+// Audio thread: the linear-phase path's set-up for a chunk.
+void SpreadEngine::beginLinearChunk (double correlation)
 {
     if (numCrossovers.load() != designedCount)
         resetSections (correlation);
@@ -296,12 +356,21 @@ void SpreadEngine::processLinear (const float* inL, const float* inR, float* out
     const int listen = (mode >= 2 && ! isBypassed) ? listenIndex.load() : -1;
     effectiveListen = (listen < 0 || listen > designedCount) ? -1 : listen;
 
-    linearPath.requestDesign (makeLinearLayout());
+    const LinearPath::Layout layout = makeLinearLayout();
+    linearPath.requestDesign (layout);
+    // Only while the host renders offline: there the audio thread may wait.
+    if (renderingOffline.load())
+        linearPath.waitForDesign (layout);
 
+    wetTarget = isBypassed ? 0.0f : 1.0f;
+}
+
+// Audio thread: count (1..32) samples of the linear-phase path.
+void SpreadEngine::processLinear (const float* inL, const float* inR, float* outL, float* outR, int count)
+{
     double wetL[chunkSize], wetR[chunkSize], dryL[chunkSize], dryR[chunkSize];
     linearPath.process (inL, inR, count, wetL, wetR, dryL, dryR, *this);
 
-    const float wetTarget = isBypassed ? 0.0f : 1.0f;
     const double kc = correlationCoeff;
     for (int j = 0; j < count; ++j)
     {
@@ -650,9 +719,9 @@ void SpreadEngine::splitBands (DoublePair& a, DoublePair& b)
     b = b * sectionSin[n + 1] + accB;
 }
 
-// Audio thread: count (1..32) samples of the recursive path.
-void SpreadEngine::processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count,
-                                     double correlation)
+// Audio thread: the recursive path's set-up for a chunk: mode and listen
+// changes, and the per-sample steps that reach the chunk's end values.
+void SpreadEngine::beginRecursiveChunk (double correlation)
 {
     const int newMode = computeMode();
     const bool countChanged = numCrossovers.load() != designedCount;
@@ -672,7 +741,7 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
     }
 
     const bool pending = newMode != mode || numCrossovers.load() != designedCount;
-    const float wetTarget = (isBypassed || pending) ? 0.0f : 1.0f;
+    wetTarget = (isBypassed || pending) ? 0.0f : 1.0f;
 
     int wantedListen = (mode >= 2 && ! isBypassed) ? listenIndex.load() : -1;
     if (wantedListen < 0 || wantedListen > designedCount)
@@ -683,19 +752,18 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
         updateListenFilters();
         std::fill (&listenState[0][0][0], &listenState[0][0][0] + 8, DoublePair {});
     }
-    const float listenTarget = (effectiveListen >= 0 && effectiveListen == wantedListen) ? 1.0f : 0.0f;
+    listenTarget = (effectiveListen >= 0 && effectiveListen == wantedListen) ? 1.0f : 0.0f;
 
-    const float invCount = 1.0f / (float) count;
-    const float dc = (std::cos (smoothedAngle / 2.0f) - cosHalf) * invCount;
-    const float ds = (std::sin (smoothedAngle / 2.0f) - sinHalf) * invCount;
-    const float dt = (std::tan (std::min (maxTanAngle, smoothedAngle) / 2.0f) - tanHalf) * invCount;
+    const float invCount = 1.0f / (float) chunkSize;
+    cosHalfStep = (std::cos (smoothedAngle / 2.0f) - cosHalf) * invCount;
+    sinHalfStep = (std::sin (smoothedAngle / 2.0f) - sinHalf) * invCount;
+    tanHalfStep = (std::tan (std::min (maxTanAngle, smoothedAngle) / 2.0f) - tanHalf) * invCount;
 
     updateSectionWeights();
     if (switched || mode == 0)
         std::copy (std::begin (targetBandGains), std::end (targetBandGains), std::begin (bandGains));
-    double dg[numBands];
     for (int j = 0; j < numBands; ++j)
-        dg[j] = (targetBandGains[j] - bandGains[j]) / count;
+        bandGainSteps[j] = (targetBandGains[j] - bandGains[j]) / chunkSize;
 
     double newCos[maxSections + 1], newSin[maxSections + 1];
     computeSectionCosSin (newCos, newSin);
@@ -704,25 +772,28 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
         std::copy (std::begin (newCos), std::end (newCos), std::begin (sectionCos));
         std::copy (std::begin (newSin), std::end (newSin), std::begin (sectionSin));
     }
-    double dCos[maxSections + 1], dSin[maxSections + 1];
     for (int k = 0; k <= maxSections; ++k)
     {
-        dCos[k] = (newCos[k] - sectionCos[k]) / count;
-        dSin[k] = (newSin[k] - sectionSin[k]) / count;
+        sectionCosSteps[k] = (newCos[k] - sectionCos[k]) / chunkSize;
+        sectionSinSteps[k] = (newSin[k] - sectionSin[k]) / chunkSize;
     }
+}
 
+// Audio thread: count samples of the recursive path, within one chunk.
+void SpreadEngine::processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count)
+{
     const double kc = correlationCoeff;
     for (int j = 0; j < count; ++j)
     {
         const double l = inL[j], r = inR[j];
         accumulateCorrelation (inputSxy, inputSxx, inputSyy, l, r, kc);
 
-        cosHalf += dc;
-        sinHalf += ds;
-        tanHalf += dt;
+        cosHalf += cosHalfStep;
+        sinHalf += sinHalfStep;
+        tanHalf += tanHalfStep;
         if (mode != 0)
             for (int b = 0; b < numBands; ++b)
-                bandGains[b] += dg[b];
+                bandGains[b] += bandGainSteps[b];
 
         const double m = (l + r) * 0.5;
         double oL = l, oR = r;
@@ -750,8 +821,8 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
             {
                 for (int k = 0; k <= maxSections; ++k)
                 {
-                    sectionCos[k] += dCos[k];
-                    sectionSin[k] += dSin[k];
+                    sectionCos[k] += sectionCosSteps[k];
+                    sectionSin[k] += sectionSinSteps[k];
                 }
                 double aL, bL, aR, bR;
                 hilbertBranches (channels[0], l, aL, bL);
@@ -790,33 +861,32 @@ void SpreadEngine::processRecursive (const float* inL, const float* inR, float* 
         outL[j] = toFloatSample (oL);
         outR[j] = toFloatSample (oR);
     }
-
-    flushDenormals();
 }
 
+// Audio thread, at the end of every chunk of the recursive path.
 void SpreadEngine::flushDenormals()
 {
-    // The Hilbert stages' inputs (x1, x2) and delayA are copies of the signal
-    // and are left alone; their outputs (y1, y2) decay and are flushed.
     for (auto& ch : channels)
     {
-        for (int stage = 0; stage < hilbertStages; ++stage)
-            for (int v = 2; v < 4; ++v)
-            {
-                flush (ch.hilbertA[stage][v]);
-                flush (ch.hilbertB[stage][v]);
-            }
+        // A Hilbert branch's stages feed each other (and branch A its delay):
+        // each branch is one state.
+        flushTogether (ch.hilbertA, ch.delayA);
+        flushTogether (ch.hilbertB);
         for (auto* pair : { &ch.lowEdgeLowA, &ch.lowEdgeHighA, &ch.lowEdgeHighB, &ch.highEdgeLowA,
                             &ch.highEdgeHighA, &ch.highEdgeLowB, &ch.belowLow, &ch.belowHigh })
-            flush (*pair);
+            flushTogether (*pair);
     }
     if (mode == 3)
     {
-        flush (splitA);
-        flush (splitB);
+        // The network's edges feed each other: one state per branch.
+        flushTogether (splitA);
+        flushTogether (splitB);
     }
-    flush (bandState);
-    flush (decorrelatorHighPassState);
-    flush (listenState);
+    // Each decorrelator band: its band-pass and all-pass states.
+    for (int j = 0; j < numBands; ++j)
+        flushTogether (bandState[0][j], bandState[1][j], bandState[2][j], bandState[3][j]);
+    flushTogether (decorrelatorHighPassState);
+    flushTogether (listenState[0]);
+    flushTogether (listenState[1]);
 }
 } // namespace wdsp

@@ -64,6 +64,10 @@ public:
     std::atomic<bool> linearRequested { false };
     std::atomic<bool> linearReady { false };
     std::atomic<int> linearQuality { 0 };
+    // The host renders offline: a chunk that posts a linear-phase design may
+    // wait (bounded) until it is designed, so the render does not depend on
+    // the machine's speed.
+    std::atomic<bool> renderingOffline { false };
     bool linearActive = false;
     float pathGain = 1.0f;
 
@@ -123,9 +127,16 @@ private:
         }
     };
 
-    void processChunk (const float* inL, const float* inR, float* outL, float* outR, int count);
-    void processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count, double correlation);
-    void processLinear (const float* inL, const float* inR, float* outL, float* outR, int count, double correlation);
+    // The control clock: every chunkSize samples, carried across blocks,
+    // beginChunk smooths the controls and sets up the path; runChunk then
+    // renders the samples of the chunk, in one go or in several parts.
+    void beginChunk();
+    void runChunk (const float* inL, const float* inR, float* outL, float* outR, int count);
+    float pathTargetGain (bool wanted) const;
+    void beginRecursiveChunk (double correlation);
+    void processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count);
+    void beginLinearChunk (double correlation);
+    void processLinear (const float* inL, const float* inR, float* outL, float* outR, int count);
     void publishMeters();
     double inputCorrelationEstimate() const;
 
@@ -152,6 +163,17 @@ private:
     float tanHalf = 0.0f;
     float wetGain = 1.0f;
     float rampStep = 0.0f;
+    int chunkPos = 0;           // samples of the current chunk already rendered, 0..chunkSize - 1
+    float pathTarget = 1.0f;    // of pathGain, set at each chunk's start
+    bool linearSwitchedIn = false; // the linear path took over while audio ran (not from a preparation)
+    // Set at each chunk's start for its samples: the targets of the wet and
+    // listen crossfades and the per-sample steps that reach the chunk's end values.
+    float wetTarget = 1.0f;
+    float listenTarget = 0.0f;
+    float cosHalfStep = 0.0f, sinHalfStep = 0.0f, tanHalfStep = 0.0f;
+    double bandGainSteps[numBands] {};
+    double sectionCosSteps[maxSections + 1] {};
+    double sectionSinSteps[maxSections + 1] {};
     float smoothingCoeff = 0.0f;
     float smoothedRangeLow = 20.0f;
     float smoothedRangeHigh = 20000.0f;

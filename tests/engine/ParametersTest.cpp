@@ -1,6 +1,7 @@
 #include "ProcessorFixture.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -226,3 +227,64 @@ TEST (Parameters, LogMappingRoundTripsDefaults)
     EXPECT_FLOAT_EQ (params::logRangeSnap (40.0f, 16000.0f, 10.0f), 40.0f);
     EXPECT_FLOAT_EQ (params::logRangeSnap (40.0f, 16000.0f, 30000.0f), 16000.0f);
 }
+
+namespace
+{
+struct TypedFrequency
+{
+    juce::String id;
+    juce::String typed; // in the parameter's own text format
+    float value;
+};
+
+std::vector<TypedFrequency> typedFrequencies()
+{
+    const std::pair<const char*, float> roundValues[] = {
+        { "20 Hz", 20.0f }, { "100 Hz", 100.0f }, { "1.0 kHz", 1000.0f },
+        { "10 kHz", 10000.0f }, { "16 kHz", 16000.0f }, { "20 kHz", 20000.0f },
+    };
+
+    std::vector<TypedFrequency> cases;
+    for (const auto& [typed, value] : roundValues)
+    {
+        for (const char* id : { "range_lo", "range_hi" })
+            cases.push_back ({ id, typed, value });
+        // The crossovers span 40 Hz to 16 kHz.
+        if (value >= 40.0f && value <= 16000.0f)
+            for (int n = 1; n <= params::numCrossovers; ++n)
+                cases.push_back ({ params::xoverId (n), typed, value });
+    }
+    return cases;
+}
+
+class TypedFrequencyReadsBack : public testing::TestWithParam<TypedFrequency>
+{
+};
+} // namespace
+
+// Typed text goes to the host as a normalised float and comes back through
+// the mapping: the stored value and its text must be what was typed.
+TEST_P (TypedFrequencyReadsBack, AsTyped)
+{
+    const auto& c = GetParam();
+    ZelTovinAudioProcessor p;
+    auto* param = p.apvts.getParameter (c.id);
+    ASSERT_NE (param, nullptr);
+
+    param->setValueNotifyingHost (param->getValueForText (c.typed));
+    EXPECT_EQ (rawParam (p, c.id), c.value);
+    EXPECT_EQ (param->getCurrentValueAsText(), c.typed);
+
+    // The saved state holds the value as typed.
+    const auto xml = p.apvts.copyState().createXml();
+    ASSERT_NE (xml, nullptr);
+    auto* element = xml->getChildByAttribute ("id", c.id);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getStringAttribute ("value").getFloatValue(), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P (Parameters, TypedFrequencyReadsBack, testing::ValuesIn (typedFrequencies()),
+                          [] (const testing::TestParamInfo<TypedFrequency>& testCase)
+                          {
+                              return (testCase.param.id + "_" + testCase.param.typed.replaceCharacter ('.', 'p').removeCharacters (" ")).toStdString();
+                          });

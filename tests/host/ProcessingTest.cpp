@@ -213,3 +213,41 @@ TEST_F (HostProcessing, WidensMonoNoiseToTheTargetAngle)
     for (int i = 0; i < noise.getNumSamples(); ++i)
         ASSERT_NEAR (inPhase.getSample (0, i) + inPhase.getSample (1, i), 2.0f * noise.getSample (0, i), 1e-5f) << i;
 }
+
+namespace
+{
+// The host renders offline (a bounce, a freeze, tovin-host) while in scope.
+struct OfflineRendering
+{
+    explicit OfflineRendering (juce::AudioPluginInstance& p) : plugin (p) { plugin.setNonRealtime (true); }
+    ~OfflineRendering() { plugin.setNonRealtime (false); }
+    juce::AudioPluginInstance& plugin;
+};
+} // namespace
+
+// Rendering offline, the plug-in takes the time the linear path's filters
+// need: the render keeps its start however fast the machine is; bypassed, it
+// is the input.
+TEST_F (HostProcessing, OfflineLinearPhaseRenderKeepsItsStart)
+{
+    const OfflineRendering offline (plugin->plugin());
+    const auto input = testInput (2);
+    const int tenMs = 480;
+
+    for (const std::string quality : { "Low latency", "High" })
+    {
+        SCOPED_TRACE (quality);
+        plugin->resetParameters();
+        apply (*plugin, { "Linear phase=On", "Linear phase quality=" + quality, "Width=150" });
+        ASSERT_GT (plugin->settle (latencyTimeoutMs), 0);
+        const auto output = plugin->renderCompensated (input);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_GT (output.getRMSLevel (ch, 0, tenMs), 0.5f * input.getRMSLevel (ch, 0, tenMs)) << "channel " << ch;
+
+        apply (*plugin, { "Bypass=On" });
+        plugin->settle (latencyTimeoutMs);
+        const auto bypassed = plugin->renderCompensated (input);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (largestError (bypassed, ch, input, ch, 1.0f), 0.0f) << "channel " << ch;
+    }
+}
