@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/TestSignal.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -112,8 +114,4 @@ struct Audio
 juce::Result readWav (const juce::File& file, Audio& audio);
 // Writes 32-bit float samples.
 juce::Result writeWav (const juce::File& file, const Audio& audio);
-
-// A deterministic stereo test signal: noise shared by both channels with a
-// little independent noise on each, plus three tones; peaks stay below -8 dBFS.
-juce::AudioBuffer<float> makeTestSignal (double sampleRate, double seconds);
 } // namespace host
