@@ -271,11 +271,20 @@ void ZelTovinAudioProcessorEditor::updateVisibility()
 void ZelTovinAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const auto& theme = *glassLookAndFeel.theme;
-    // The backdrop covers the whole window over the background colour. Built
-    // once, again only when the window moves to a display of another scale.
+    // The backdrop covers the whole window over the background colour, with
+    // the two panels of the current layout drawn into it (the title above
+    // them never overlaps them). Built once, again only when the layout
+    // changes or the window moves to a display of another scale.
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (backgroundImage.getWidth() != juce::roundToInt (logicalWidth * scale * pixelScale))
+    if (backgroundImage.getWidth() != juce::roundToInt (logicalWidth * scale * pixelScale) || backgroundSplit != splitShown)
+    {
         backgroundImage = makeBackdrop (theme.background, pixelScale);
+        backgroundSplit = splitShown;
+        juce::Graphics panels (backgroundImage);
+        panels.addTransform (juce::AffineTransform::scale (scale * pixelScale));
+        drawPanel (panels, 40.0f, splitShown ? 300.0f : 336.0f);
+        drawPanel (panels, splitShown ? 346.0f : 382.0f, splitShown ? 128.0f : 92.0f);
+    }
     g.drawImageTransformed (backgroundImage, juce::AffineTransform::scale (1.0f / pixelScale));
 
     g.addTransform (juce::AffineTransform::scale (scale));
@@ -283,9 +292,6 @@ void ZelTovinAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.setFont (zel::mulishFont (15.0f, juce::Font::bold));
     g.drawText ("Tovin", 14, 0, 200, 40, juce::Justification::centredLeft, true);
-
-    drawPanel (g, 40.0f, splitShown ? 300.0f : 336.0f);
-    drawPanel (g, splitShown ? 346.0f : 382.0f, splitShown ? 128.0f : 92.0f);
 
     g.setColour (theme.textDim);
     g.setFont (zel::mulishFont (12.5f));

@@ -87,7 +87,8 @@ public:
     std::unique_ptr<juce::ParameterAttachment> qualityAttachment;
     ZelTovinAudioProcessor& processorRef;
     GlassMenuLnf glassLookAndFeel;
-    juce::Image backgroundImage; // the backdrop in physical pixels, built on the first paint
+    juce::Image backgroundImage; // the backdrop with its panels in physical pixels, built on the first paint
+    bool backgroundSplit = false; // the layout whose panels backgroundImage holds
     SpreadView spreadView;
     zel::CappedSlider widthSlider;
     juce::Label widthLabel;

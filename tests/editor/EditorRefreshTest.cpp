@@ -180,6 +180,25 @@ TEST (EditorBackdrop, IsTheSameTextureInEveryWindowAndBuiltOnce)
             ASSERT_EQ (first.getPixelAt (x, y), second.getPixelAt (x, y)) << x << ", " << y;
 }
 
+TEST (EditorBackdrop, PanelsFollowLayout)
+{
+    EditorUnderTest s;
+    auto& e = *s.editor;
+    // Logical y 343: inside the upper panel in single-band mode (40..376),
+    // in the gap between the panels in split mode (40..340, 346..474).
+    const auto gapPixel = [&e] { return paintWindow (e).getPixelAt (juce::roundToInt (20 * Editor::scale), juce::roundToInt (343 * Editor::scale)); };
+    const auto single = gapPixel();
+
+    hostSets (s.processor, "split", 1.0f);
+    e.timerCallback();
+    const auto split = gapPixel();
+    EXPECT_NE (single, split);
+
+    hostSets (s.processor, "split", 0.0f);
+    e.timerCallback();
+    EXPECT_EQ (gapPixel(), single);
+}
+
 //==============================================================================
 TEST (ValueTexts, Frequencies)
 {
