@@ -220,6 +220,8 @@ TEST (SplitStripCards, SectionThatIsOffFadesItsWidthAndInPhaseControls)
 TEST (SplitStripListen, ButtonLightsOnlyAfterTimerTick)
 {
     EditorUnderTest s;
+    // Ticks are driven by hand: the click pumps messages, which must not tick.
+    s.editor->stopTimer();
     enterSplitMode (s);
     auto& cards = s.editor->splitStrip.cards;
 
