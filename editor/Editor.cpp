@@ -1,16 +1,16 @@
 #include "editor/Editor.h"
 
+#include "dsp/CrossoverNetwork.h"
 #include "editor/controls/Glass.h"
+#include "editor/controls/ValueText.h"
 #include "engine/Processor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace
 {
-// " › " between the two edges of the range readout.
-const juce::String rangeSeparator = juce::String::fromUTF8 (" \xe2\x80\xba ");
-
 bool isOn (const juce::AudioProcessorValueTreeState& state, const juce::String& parameterId)
 {
     return state.getRawParameterValue (parameterId)->load() > 0.5f;
@@ -20,6 +20,66 @@ void setTextIfChanged (juce::Label& label, const juce::String& text)
 {
     if (label.getText() != text)
         label.setText (text, juce::dontSendNotification);
+}
+
+// The window's backdrop texture: a faint grain over a dark vertical gradient.
+// The grain comes from a fixed seed, drawn row by row, so every window shows
+// the same texture; the pixels are changed in one pass through one bitmap access.
+juce::Image makeBackdropTexture (int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g (image);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1e1e21), 0.0f, 0.0f, juce::Colour (0xff141416), 0.0f,
+                                                 static_cast<float> (height), false));
+        g.fillAll();
+    }
+
+    juce::Random random (7);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const float e = (random.nextFloat() - 0.5f) * 0.022f;
+            const auto c = pixels.getPixelColour (x, y);
+            pixels.setPixelColour (x, y, e > 0.0f ? c.brighter (e) : c.darker (-e));
+        }
+
+    return image;
+}
+
+// The backdrop as the window shows it, in physical pixels: the texture drawn
+// once through the window's scale over the background colour, so that every
+// later paint only copies pixels instead of resampling the whole texture.
+juce::Image makeBackdrop (juce::Colour background, float pixelScale)
+{
+    using Editor = ZelTovinAudioProcessorEditor;
+    const auto texture = makeBackdropTexture (Editor::logicalWidth, Editor::logicalHeight);
+    const float s = Editor::scale * pixelScale;
+    // Opaque, so that painting it is a plain copy.
+    juce::Image image (juce::Image::RGB, juce::roundToInt (Editor::logicalWidth * s), juce::roundToInt (Editor::logicalHeight * s), true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    g.addTransform (juce::AffineTransform::scale (s));
+    g.drawImageAt (texture, 0, 0);
+    return image;
+}
+
+static_assert (sizeof (ZelTovinAudioProcessorEditor::scopeSamples) / sizeof (float) == ZelTovinAudioProcessor::scopeSize,
+               "the editor copies the whole mid ring");
+
+// The crossovers as the engine's network spaces them (a third of an octave
+// apart at least, all below the top edge), for the section cards.
+std::array<double, ZelTovinAudioProcessor::maxActiveCrossovers> spacedCrossovers (const float* hz, int count, double sampleRate)
+{
+    double requested[ZelTovinAudioProcessor::maxActiveCrossovers] {};
+    std::copy (hz, hz + count, requested);
+    wdsp::CrossoverNetwork network;
+    network.design (requested, count, sampleRate);
+
+    std::array<double, ZelTovinAudioProcessor::maxActiveCrossovers> spaced {};
+    std::copy (network.frequencies, network.frequencies + network.numCrossovers, spaced.begin());
+    return spaced;
 }
 } // namespace
 
@@ -211,38 +271,27 @@ void ZelTovinAudioProcessorEditor::updateVisibility()
 void ZelTovinAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const auto& theme = *glassLookAndFeel.theme;
-    g.fillAll (theme.background);
-    g.addTransform (juce::AffineTransform::scale (scale));
-
-    if (! backgroundImage.isValid())
+    // The backdrop covers the whole window over the background colour, with
+    // the two panels of the current layout drawn into it (the title above
+    // them never overlaps them). Built once, again only when the layout
+    // changes or the window moves to a display of another scale.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (backgroundImage.getWidth() != juce::roundToInt (logicalWidth * scale * pixelScale) || backgroundSplit != splitShown)
     {
-        // A faint noise over a dark vertical gradient, built once per window.
-        backgroundImage = juce::Image (juce::Image::ARGB, logicalWidth, logicalHeight, true);
-        {
-            juce::Graphics ig (backgroundImage);
-            ig.setGradientFill (juce::ColourGradient (juce::Colour (0xff1e1e21), 0.0f, 0.0f, juce::Colour (0xff141416), 0.0f,
-                                                      static_cast<float> (logicalHeight), false));
-            ig.fillAll();
-        }
-
-        juce::Random random (7);
-        for (int y = 0; y < logicalHeight; ++y)
-            for (int x = 0; x < logicalWidth; ++x)
-            {
-                const float e = (random.nextFloat() - 0.5f) * 0.022f;
-                const auto c = backgroundImage.getPixelAt (x, y);
-                backgroundImage.setPixelAt (x, y, e > 0.0f ? c.brighter (e) : c.darker (-e));
-            }
+        backgroundImage = makeBackdrop (theme.background, pixelScale);
+        backgroundSplit = splitShown;
+        juce::Graphics panels (backgroundImage);
+        panels.addTransform (juce::AffineTransform::scale (scale * pixelScale));
+        drawPanel (panels, 40.0f, splitShown ? 300.0f : 336.0f);
+        drawPanel (panels, splitShown ? 346.0f : 382.0f, splitShown ? 128.0f : 92.0f);
     }
+    g.drawImageTransformed (backgroundImage, juce::AffineTransform::scale (1.0f / pixelScale));
 
-    g.drawImageAt (backgroundImage, 0, 0);
+    g.addTransform (juce::AffineTransform::scale (scale));
 
     g.setColour (juce::Colours::white);
     g.setFont (zel::mulishFont (15.0f, juce::Font::bold));
     g.drawText ("Tovin", 14, 0, 200, 40, juce::Justification::centredLeft, true);
-
-    drawPanel (g, 40.0f, splitShown ? 300.0f : 336.0f);
-    drawPanel (g, splitShown ? 346.0f : 382.0f, splitShown ? 128.0f : 92.0f);
 
     g.setColour (theme.textDim);
     g.setFont (zel::mulishFont (12.5f));
@@ -274,7 +323,7 @@ void ZelTovinAudioProcessorEditor::paint (juce::Graphics& g)
     const float v = juce::jlimit (-1.0f, 1.0f, lastCorrelation);
     g.setColour (theme.text);
     g.setFont (zel::mulishFont (26.0f, juce::Font::bold));
-    g.drawText ((v >= 0.0f ? "+" : "") + juce::String (v, 2), 616, 392, 100, 34, juce::Justification::centredRight, true);
+    g.drawText (zel::correlationText (v), 616, 392, 100, 34, juce::Justification::centredRight, true);
 
     g.setColour (zel::palette::track);
     g.fillRoundedRectangle (504.0f, 443.0f, 212.0f, 2.0f, 1.0f);
@@ -305,21 +354,10 @@ juce::Rectangle<int> ZelTovinAudioProcessorEditor::meterArea() const
 
 juce::String ZelTovinAudioProcessorEditor::formatFrequency (float hz)
 {
-    if (hz < 1000.0f)
-        return juce::String (juce::roundToInt (hz));
-    if (hz >= 9950.0f)
-        return juce::String (juce::roundToInt (hz / 1000.0f)) + "k";
-    return juce::String (hz / 1000.0f, 1).replace (".0", "") + "k";
+    return zel::frequencyText (hz);
 }
 
 //==============================================================================
-int ZelTovinAudioProcessorEditor::activeCrossoverCount() const
-{
-    float frequencies[ZelTovinAudioProcessor::maxActiveCrossovers];
-    int indices[ZelTovinAudioProcessor::maxActiveCrossovers];
-    return processorRef.getActiveCrossovers (frequencies, indices);
-}
-
 void ZelTovinAudioProcessorEditor::refreshReadouts()
 {
     auto& state = processorRef.apvts;
@@ -331,7 +369,7 @@ void ZelTovinAudioProcessorEditor::refreshReadouts()
 
     const float a = state.getRawParameterValue ("range_lo")->load();
     const float b = state.getRawParameterValue ("range_hi")->load();
-    setTextIfChanged (rangeLabel, formatFrequency (juce::jmin (a, b)) + rangeSeparator + formatFrequency (juce::jmax (a, b)));
+    setTextIfChanged (rangeLabel, zel::rangeText (juce::jmin (a, b), juce::jmax (a, b)));
 }
 
 void ZelTovinAudioProcessorEditor::timerCallback()
@@ -344,8 +382,11 @@ void ZelTovinAudioProcessorEditor::timerCallback()
         updateVisibility();
     }
 
+    float crossoverHz[ZelTovinAudioProcessor::maxActiveCrossovers] {};
+    int crossoverIndices[ZelTovinAudioProcessor::maxActiveCrossovers] {};
+    const int count = processorRef.getActiveCrossovers (crossoverHz, crossoverIndices);
+
     // Listening and the selection stay within the sections that exist.
-    const int count = activeCrossoverCount();
     if (processorRef.listenIndex.load() > count)
         processorRef.listenIndex.exchange (-1);
 
@@ -363,6 +404,11 @@ void ZelTovinAudioProcessorEditor::timerCallback()
         splitStrip.selectedSection = selectedSection;
         splitStrip.repaint();
     }
+
+    if (splitShown)
+        splitStrip.setCrossovers (spacedCrossovers (crossoverHz, count, processorRef.currentSampleRate.load()).data(), count);
+
+    processorRef.copyScopeSamples (scopeSamples.data(), static_cast<int> (scopeSamples.size()));
 
     const float correlation = processorRef.engine.outputCorrelation.load();
     if (std::abs (correlation - lastCorrelation) > 0.004f)

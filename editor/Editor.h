@@ -12,6 +12,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -58,8 +59,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    // One 30 Hz refresh: readouts, the layout mode, listening, selection and
-    // the correlation meter.
+    // One 30 Hz refresh: readouts, the layout mode, listening, selection, the
+    // section cards, the mid samples and the correlation meter.
     void timerCallback() override;
 
     // Shows the controls of the current mode and lays them out again.
@@ -86,7 +87,8 @@ public:
     std::unique_ptr<juce::ParameterAttachment> qualityAttachment;
     ZelTovinAudioProcessor& processorRef;
     GlassMenuLnf glassLookAndFeel;
-    juce::Image backgroundImage;
+    juce::Image backgroundImage; // the backdrop with its panels in physical pixels, built on the first paint
+    bool backgroundSplit = false; // the layout whose panels backgroundImage holds
     SpreadView spreadView;
     zel::CappedSlider widthSlider;
     juce::Label widthLabel;
@@ -114,6 +116,8 @@ public:
     juce::TextButton savePresetButton { "Save" };
     std::unique_ptr<ShortcutsPanel> shortcutsPanel;
     float lastCorrelation = 1.0f;
+    // The newest samples of the processor's mid ring, refilled every tick.
+    std::array<float, 16384> scopeSamples {};
 
 private:
     // A horizontal bar slider without a text box, made visible.
@@ -133,7 +137,6 @@ private:
     void drawPanel (juce::Graphics&, float y, float height) const;
     void drawCaption (juce::Graphics&, int index, const juce::String& text) const;
     juce::Rectangle<int> meterArea() const;
-    int activeCrossoverCount() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelTovinAudioProcessorEditor)
 };

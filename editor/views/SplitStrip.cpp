@@ -1,7 +1,16 @@
 #include "editor/views/SplitStrip.h"
 
 #include "editor/controls/Glass.h"
+#include "editor/controls/ValueText.h"
 #include "engine/Parameters.h"
+
+namespace
+{
+// Sections that are off keep their controls but show them faded.
+constexpr float offAlpha = 0.4f;
+constexpr double lowestHz = 20.0;
+constexpr double highestHz = 20000.0;
+} // namespace
 
 void SplitStrip::CompactLnf::drawToggleButton (juce::Graphics& g, juce::ToggleButton& toggle, bool hovered, bool)
 {
@@ -156,5 +165,87 @@ void SplitStrip::mouseDown (const juce::MouseEvent& e)
                 onSelectSection (i);
             return;
         }
+    }
+}
+
+void SplitStrip::setCrossovers (const double* hz, int count)
+{
+    const int n = juce::jlimit (0, static_cast<int> (cards.size()) - 1, count);
+    bool changed = false;
+
+    // Lay the cards out again before their texts change.
+    if (n != numCrossovers)
+    {
+        numCrossovers = n;
+        changed = true;
+        resized();
+    }
+
+    for (int i = 0; i <= n; ++i)
+    {
+        auto& card = cards[static_cast<size_t> (i)];
+        const auto rangeText = zel::rangeText (i == 0 ? lowestHz : hz[i - 1], i == n ? highestHz : hz[i]);
+        const auto widthText = card.widthSlider.getTextFromValue (card.widthSlider.getValue());
+        const bool on = card.onButton.getToggleState();
+
+        if (rangeText != card.rangeText || widthText != card.widthText || on != card.sectionOn)
+        {
+            changed = true;
+            card.rangeText = rangeText;
+            card.widthText = widthText;
+            card.sectionOn = on;
+        }
+
+        const float alpha = on ? 1.0f : offAlpha;
+        if (! juce::exactlyEqual (card.widthSlider.getAlpha(), alpha))
+        {
+            card.widthSlider.setAlpha (alpha);
+            card.inPhaseToggle.setAlpha (alpha);
+        }
+    }
+
+    if (changed)
+        repaint();
+}
+
+void SplitStrip::paint (juce::Graphics& g)
+{
+    const int w = cardWidth();
+    const float height = static_cast<float> (getHeight());
+    const auto textDim = compactLnf.theme->textDim;
+    const auto text = compactLnf.theme->text;
+
+    for (int i = 0; i <= numCrossovers; ++i)
+    {
+        const auto& card = cards[static_cast<size_t> (i)];
+        const int x = cardX (i);
+        const float fx = static_cast<float> (x);
+        const float fw = static_cast<float> (w);
+        const float a = card.sectionOn ? 1.0f : offAlpha;
+        const bool selected = i == selectedSection;
+
+        if (selected)
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.055f));
+            g.fillRoundedRectangle (fx - 6.0f, 4.0f, fw + 12.0f, height - 8.0f, 10.0f);
+            g.setColour (accentColour);
+            g.fillRoundedRectangle (fx + 4.0f, 4.0f, fw - 8.0f, 2.0f, 1.0f);
+        }
+
+        // The selected card's number keeps the accent readable when the section is off.
+        g.setColour (selected ? accentColour.withMultipliedAlpha (juce::jmax (0.7f, a)) : juce::Colours::white.withAlpha (a));
+        g.setFont (zel::mulishFont (13.0f, juce::Font::bold));
+        g.drawText (juce::String (i + 1), x, 9, 16, 18, juce::Justification::centredLeft, true);
+
+        g.setColour (textDim);
+        g.setFont (zel::mulishFont (10.5f));
+        g.drawText (card.rangeText, x + 14, 9, w - 14, 18, juce::Justification::centredRight, true);
+
+        g.setColour (textDim.withMultipliedAlpha (a));
+        g.drawText ("Width", x, 59, 40, 16, juce::Justification::centredLeft, true);
+
+        g.setColour (text.withMultipliedAlpha (a));
+        g.setFont (zel::mulishFont (12.5f, juce::Font::bold));
+        g.drawText (card.widthText, x + 30, 59, w - 30, 16, juce::Justification::centredRight, true);
     }
 }

@@ -49,13 +49,23 @@ public:
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> onAttachment;
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> inPhaseAttachment;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> widthAttachment;
+        juce::String rangeText; // "200 › 1.2k"
+        juce::String widthText; // "90°"
+        bool sectionOn = true;  // the On switch as setCrossovers last saw it
     };
 
     SplitStrip (juce::AudioProcessorValueTreeState& state, juce::Colour accent);
     ~SplitStrip() override;
 
     void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
     void resized() override;
+
+    // The timer's refresh: the spaced active crossover frequencies (Hz,
+    // ascending) and their count, limited to 0..7. Updates the card count,
+    // the range and width texts and the fading of sections that are off;
+    // repaints only when something changed.
+    void setCrossovers (const double* hz, int count);
 
     // The round background of the add and Listen buttons.
     static void drawRoundButtonBackground (juce::Graphics&, juce::Rectangle<float> bounds, bool hovered);

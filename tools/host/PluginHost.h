@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/TestSignal.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -126,8 +128,4 @@ private:
 
 // The correlation of a whole buffer.
 double correlation (const juce::AudioBuffer<float>& buffer);
-
-// A deterministic stereo test signal: noise shared by both channels with a
-// little independent noise on each, plus three tones; peaks stay below -8 dBFS.
-juce::AudioBuffer<float> makeTestSignal (double sampleRate, double seconds);
 } // namespace host
