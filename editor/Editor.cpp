@@ -109,7 +109,7 @@ ZelTovinAudioProcessorEditor::ZelTovinAudioProcessorEditor (ZelTovinAudioProcess
         addAndMakeVisible (toggle);
     addChildComponent (splitStrip);
 
-    spreadView.onSectionSelected = [this] (int s) { selectSection (s); };
+    wireEditingHooks();
     splitStrip.onSelectSection = [this] (int s) { selectSection (s); };
     splitStrip.onListen = [this] (int s) { toggleListen (s); };
     splitStrip.widthCapFor = [this] (int s) { return widthCap (s); };
@@ -363,6 +363,8 @@ void ZelTovinAudioProcessorEditor::timerCallback()
         splitStrip.selectedSection = selectedSection;
         splitStrip.repaint();
     }
+
+    pushViewState();
 
     const float correlation = processorRef.engine.outputCorrelation.load();
     if (std::abs (correlation - lastCorrelation) > 0.004f)
