@@ -472,8 +472,8 @@ TEST (SpreadViewReadout, DragTextRepaintsOnlyTheReadoutAndOnlyWhenChanged)
     EXPECT_EQ (view.readoutBox(), juce::Rectangle<int> (16, 272, juce::roundToInt (viewtest::Plot (view).x (100.0)) - 40, 14));
 }
 
-// The view paints in every mode without tripping the framework's checks.
-TEST (SpreadViewPaint, DrawsEveryLayerInEveryMode)
+// The view paints in every mode; only split mode shows the selection bar.
+TEST (SpreadViewPaint, SelectionBarShowsInSplitModeOnly)
 {
     for (const bool split : { false, true })
         for (const bool bypassed : { false, true })
@@ -491,6 +491,10 @@ TEST (SpreadViewPaint, DrawsEveryLayerInEveryMode)
             v.view.hoveredCrossover = 0;
             v.view.updateResponse();
             const auto image = v.view.createComponentSnapshot (v.view.getLocalBounds(), true, 1.0f);
-            EXPECT_TRUE (image.isValid());
+            // The selected section carries an opaque bar along the plot's top (y 40 and 41).
+            const auto bar = image.getPixelAt (500, 40);
+            EXPECT_EQ (bar == v.view.accentColour, split) << split << bypassed;
+            EXPECT_EQ (image.getPixelAt (500, 41) == v.view.accentColour, split) << split << bypassed;
+            EXPECT_NE (image.getPixelAt (500, 42), v.view.accentColour) << split << bypassed;
         }
 }
