@@ -67,20 +67,6 @@ juce::Image makeBackdrop (juce::Colour background, float pixelScale)
 
 static_assert (sizeof (ZelTovinAudioProcessorEditor::scopeSamples) / sizeof (float) == ZelTovinAudioProcessor::scopeSize,
                "the editor copies the whole mid ring");
-
-// The crossovers as the engine's network spaces them (a third of an octave
-// apart at least, all below the top edge), for the section cards.
-std::array<double, ZelTovinAudioProcessor::maxActiveCrossovers> spacedCrossovers (const float* hz, int count, double sampleRate)
-{
-    double requested[ZelTovinAudioProcessor::maxActiveCrossovers] {};
-    std::copy (hz, hz + count, requested);
-    wdsp::CrossoverNetwork network;
-    network.design (requested, count, sampleRate);
-
-    std::array<double, ZelTovinAudioProcessor::maxActiveCrossovers> spaced {};
-    std::copy (network.frequencies, network.frequencies + network.numCrossovers, spaced.begin());
-    return spaced;
-}
 } // namespace
 
 // A horizontal bar slider without a text box (the readouts sit beside it).
@@ -169,7 +155,7 @@ ZelTovinAudioProcessorEditor::ZelTovinAudioProcessorEditor (ZelTovinAudioProcess
         addAndMakeVisible (toggle);
     addChildComponent (splitStrip);
 
-    spreadView.onSectionSelected = [this] (int s) { selectSection (s); };
+    wireEditingHooks();
     splitStrip.onSelectSection = [this] (int s) { selectSection (s); };
     splitStrip.onListen = [this] (int s) { toggleListen (s); };
     splitStrip.widthCapFor = [this] (int s) { return widthCap (s); };
@@ -406,9 +392,15 @@ void ZelTovinAudioProcessorEditor::timerCallback()
     }
 
     if (splitShown)
-        splitStrip.setCrossovers (spacedCrossovers (crossoverHz, count, processorRef.currentSampleRate.load()).data(), count);
+    {
+        double requested[ZelTovinAudioProcessor::maxActiveCrossovers] {};
+        double spaced[ZelTovinAudioProcessor::maxActiveCrossovers] {};
+        std::copy (crossoverHz, crossoverHz + count, requested);
+        clampCrossoversForStrip (requested, count, processorRef.currentSampleRate.load(), spaced);
+        splitStrip.setCrossovers (spaced, count);
+    }
 
-    processorRef.copyScopeSamples (scopeSamples.data(), static_cast<int> (scopeSamples.size()));
+    pushViewState();
 
     const float correlation = processorRef.engine.outputCorrelation.load();
     if (std::abs (correlation - lastCorrelation) > 0.004f)

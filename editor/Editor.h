@@ -119,6 +119,37 @@ public:
     // The newest samples of the processor's mid ring, refilled every tick.
     std::array<float, 16384> scopeSamples {};
 
+    // Section and crossover editing (EditorEditing.cpp). k is a crossover
+    // position in ascending frequency, s a section from 0 (-1: the global
+    // width), hz a frequency in Hz. Every edit is a complete change gesture per
+    // parameter, except the drags, which hold one gesture from press to release.
+    juce::RangedAudioParameter* getCrossoverParameter (int k) const;
+    void copySectionParameters (int from, int to);
+    void addCrossoverAt (float hz);
+    void addSection();
+    void removeCrossover (int k);
+    void deleteSection (int s);
+    void moveCrossover (int k, float hz);
+    void beginCrossoverDrag (int k);
+    void endCrossoverDrag (int k);
+    void beginWidthDrag (int s);
+    void applyWidthDrag (int s, float deltaDegrees);
+    void endWidthDrag (int s);
+    void addCrossoverFromView (float hz);
+    juce::PopupMenu sectionMenu (int s);
+    void showSectionMenu (int s);
+    // The engine network's spacing of n crossover frequencies at sample rate fs.
+    static void clampCrossoversForStrip (const double* frequencies, int n, double fs, double* out);
+    // Wires the frequency view's hooks and the strip's add button to the operations above.
+    void wireEditingHooks();
+    // The timer's share for the frequency view: state, curve, spectrum, correlation.
+    void pushViewState();
+
+    float dragStartWidth = 0.0f; // degrees, when the width drag began
+    // The crossover being dragged, fixed at the drag's start, so that the drag
+    // moves and ends on it even when the layout changes meanwhile.
+    juce::RangedAudioParameter* draggedCrossoverParameter = nullptr;
+
 private:
     // A horizontal bar slider without a text box, made visible.
     void showBarSlider (juce::Slider& slider, juce::Colour track);
