@@ -124,7 +124,7 @@ void ZelTovinAudioProcessorEditor::removeCrossover (int k)
 
 void ZelTovinAudioProcessorEditor::deleteSection (int s)
 {
-    const int n = activeCrossoverCount();
+    const int n = Crossovers (processorRef).count;
     if (n <= 1 || s < 0 || s > n)
         return;
 
@@ -229,7 +229,7 @@ juce::PopupMenu ZelTovinAudioProcessorEditor::sectionMenu (int s)
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&glassLookAndFeel);
-    menu.addItem (1, "Delete section " + juce::String (s + 1), activeCrossoverCount() > 1, false);
+    menu.addItem (1, "Delete section " + juce::String (s + 1), Crossovers (processorRef).count > 1, false);
     return menu;
 }
 
