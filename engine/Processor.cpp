@@ -1,6 +1,7 @@
 #include "engine/Processor.h"
 
 #include "editor/Editor.h"
+#include "engine/ParameterValue.h"
 
 #include <cmath>
 #include <limits>
@@ -300,7 +301,7 @@ void ZelTovinAudioProcessor::setStateInformation (const void* data, int sizeInBy
     for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
     {
         const auto value = param->getStringAttribute ("value");
-        if (! param->hasAttribute ("value") || std::isfinite (value.getDoubleValue()))
+        if (! param->hasAttribute ("value") || params::parseFiniteValue (value).has_value())
             continue;
 
         if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (apvts.getParameter (param->getStringAttribute ("id"))))
