@@ -176,6 +176,15 @@ inline bool prepareDesktopWindows()
     auto* display = openDisplay != nullptr ? openDisplay (nullptr) : nullptr;
     if (display == nullptr || internAtom == nullptr)
         return false;
+
+    // Test processes share one server: a window of another process can be
+    // gone by the time a request names it. Ignore such errors, as the
+    // framework's own handler does in a standalone app, instead of exiting.
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+    if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+        setErrorHandler ([] (void*, void*) { return 0; });
+
     for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING",
                               "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_WINDOW_TYPE",
                               "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS",

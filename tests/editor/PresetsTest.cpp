@@ -156,7 +156,7 @@ TEST (PresetList, WithoutAFolderHoldsTheFactoryPresetsOnlyAndOpeningCreatesNoFol
     EXPECT_EQ (b.headings(), std::vector<juce::String> { "Factory" });
     EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
     EXPECT_FALSE (PresetBench::folder().exists());
-    EXPECT_EQ (b.home.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE (PresetBench::folder().getParentDirectory().getParentDirectory().getParentDirectory().exists()); // "Application Support"
 }
 
 TEST (PresetList, UserFilesFollowInUpperCaseOrderWithIdsFromOne)
@@ -395,6 +395,23 @@ TEST (SavePreset, TheLongestNameAFileSystemTakesIsSaved)
     EXPECT_TRUE (PresetBench::folder().getChildFile (name + ".xml").existsAsFile());
     EXPECT_EQ (b.editor->presetBox.getText(), name);
     EXPECT_EQ (PresetBench::folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST (SavePreset, AFailedWriteIsNotShownAsSaved)
+{
+    PresetBench b;
+    // A folder where the file would go makes the write fail.
+    PresetBench::folder().getChildFile ("Busy.xml").getChildFile ("inside").create();
+    b.open();
+    b.choose ("Subtle");
+
+    b.typeAndPress ("Busy", juce::KeyPress::returnKey);
+
+    EXPECT_TRUE (PresetBench::folder().getChildFile ("Busy.xml").isDirectory());
+    EXPECT_EQ (b.idOf ("Busy"), 0);
+    EXPECT_EQ (b.editor->presetBox.getText(), "Subtle");
+    EXPECT_EQ (PresetBench::folder().getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_TRUE (b.editor->presetBox.getSelectedId() >= presets::firstFactoryId);
 }
 
 struct UnsafeName
