@@ -163,16 +163,22 @@ ZelTovinAudioProcessorEditor::ZelTovinAudioProcessorEditor (ZelTovinAudioProcess
 
     splitShown = splitToggle.getToggleState();
 
+    dotsButton.onClick = [this] { showSettingsMenu(); };
     addAndMakeVisible (dotsButton);
 
     presetBox.setTextWhenNothingSelected (juce::String::fromUTF8 ("Preset\xe2\x80\xa6"));
+    presetBox.onChange = [this] { presetSelected(); };
     addAndMakeVisible (presetBox);
+    refreshPresetList();
 
+    prevPresetButton.onClick = [this] { selectPreviousPreset(); };
+    nextPresetButton.onClick = [this] { selectNextPreset(); };
     addAndMakeVisible (prevPresetButton);
     addAndMakeVisible (nextPresetButton);
 
     // A transparent face makes the look-and-feel draw an outlined button.
     savePresetButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    savePresetButton.onClick = [this] { showSaveDialog(); };
     addAndMakeVisible (savePresetButton);
 
     setResizable (false, false);
@@ -181,6 +187,9 @@ ZelTovinAudioProcessorEditor::ZelTovinAudioProcessorEditor (ZelTovinAudioProcess
 
     timerCallback();
     startTimerHz (30);
+
+    if (juce::SystemStats::getEnvironmentVariable ("ZEL_SNAP_SHORTCUTS", {}).isNotEmpty())
+        showShortcuts();
 }
 
 ZelTovinAudioProcessorEditor::~ZelTovinAudioProcessorEditor()
@@ -489,4 +498,39 @@ void ZelTovinAudioProcessorEditor::updateQualitySwitchActive()
 
     qualitySwitch.active = linearPhaseToggle.getToggleState();
     qualitySwitch.repaint();
+}
+
+//==============================================================================
+void ZelTovinAudioProcessorEditor::showShortcuts()
+{
+    if (shortcutsPanel != nullptr)
+        return;
+
+    shortcutsPanel = std::make_unique<ShortcutsPanel>();
+    shortcutsPanel->setWantsKeyboardFocus (true);
+    // Taken before the panel is added, so it shows the editor alone.
+    shortcutsPanel->backdrop = zel::blurredBackdrop (*this);
+    shortcutsPanel->onClose = [safeThis = SafePointer<ZelTovinAudioProcessorEditor> (this)]
+    {
+        juce::MessageManager::callAsync ([safeThis]
+                                         {
+                                             if (safeThis != nullptr)
+                                                 safeThis->closeShortcuts();
+                                         });
+    };
+
+    addAndMakeVisible (*shortcutsPanel);
+    resized();
+    if (shortcutsPanel->isShowing())
+        shortcutsPanel->grabKeyboardFocus();
+}
+
+void ZelTovinAudioProcessorEditor::closeShortcuts()
+{
+    if (shortcutsPanel == nullptr)
+        return;
+
+    removeChildComponent (shortcutsPanel.get());
+    shortcutsPanel.reset();
+    repaint();
 }

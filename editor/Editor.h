@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ZelTovinAudioProcessor;
 
@@ -78,6 +79,23 @@ public:
     void selectSection (int section);
     void toggleListen (int section);
 
+    // The preset bar (editor/Presets.cpp).
+    void refreshPresetList();
+    void presetSelected();
+    void loadFactoryPreset (int index);
+    void selectPreviousPreset();
+    void selectNextPreset();
+    void showSaveDialog();
+    void saveDialogFinished (int result);
+    juce::PopupMenu createSettingsMenu();
+    void showSettingsMenu();
+    void settingsMenuChosen (int result);
+
+    // Opens the shortcuts overlay unless it is open; it asks to be closed
+    // through a posted call to closeShortcuts.
+    void showShortcuts();
+    void closeShortcuts();
+
     // The range readout's short frequency text: 20, 1.5k, 20k.
     static juce::String formatFrequency (float hz);
 
@@ -114,6 +132,8 @@ public:
     ChevronButton prevPresetButton { 0 };
     ChevronButton nextPresetButton { 1 };
     juce::TextButton savePresetButton { "Save" };
+    std::vector<juce::File> userPresetFiles; // item id k is element k - 1
+    std::unique_ptr<juce::AlertWindow> saveDialog; // while the save dialog is open
     std::unique_ptr<ShortcutsPanel> shortcutsPanel;
     float lastCorrelation = 1.0f;
     // The newest samples of the processor's mid ring, refilled every tick.

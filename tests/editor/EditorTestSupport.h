@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <dlfcn.h>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace juce::detail
 {
@@ -80,6 +84,9 @@ public:
         return it == counts.end() ? Counts {} : it->second;
     }
 
+    // Identifiers in the order their gestures began.
+    std::vector<juce::String> begun;
+
     int totalBegins() const
     {
         int total = 0;
@@ -99,6 +106,8 @@ private:
     {
         auto& c = counts[idOf (index)];
         ++(starting ? c.begins : c.ends);
+        if (starting)
+            begun.push_back (idOf (index));
     }
 
     ZelTovinAudioProcessor& processor;
@@ -147,6 +156,77 @@ inline void dragAcross (juce::Component& c, float from, float to)
     c.mouseDrag (mouseEventAt (c, at (to)));
     c.mouseUp (mouseEventAt (c, at (to)));
 }
+
+// Xvfb without a window manager starts without the window-manager atoms
+// ("WM_PROTOCOLS", "_NET_WM_STATE", ...). The framework looks them up once,
+// when it first connects to the display, and uses some unchecked on every
+// window it creates, which then fails with BadAtom and ends the process. Interning the atoms before that, from a
+// connection kept open for the whole run (so the server does not reset),
+// lets tests put windows on the desktop. Runs before main(), see
+// desktopWindowsPrepared.
+inline bool prepareDesktopWindows()
+{
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return false;
+    auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+    auto* display = openDisplay != nullptr ? openDisplay (nullptr) : nullptr;
+    if (display == nullptr || internAtom == nullptr)
+        return false;
+
+    // Test processes share one server: a window of another process can be
+    // gone by the time a request names it. Ignore such errors, as the
+    // framework's own handler does in a standalone app, instead of exiting.
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+    if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+        setErrorHandler ([] (void*, void*) { return 0; });
+
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING",
+                              "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_WINDOW_TYPE",
+                              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS",
+                              "_NET_WORKAREA", "_MOTIF_WM_HINTS" })
+        internAtom (display, name, 0);
+    return true;
+}
+
+inline const bool desktopWindowsPrepared = prepareDesktopWindows();
+
+// Points HOME at a fresh empty folder for its lifetime (user presets live
+// under it), then puts HOME back and removes the folder.
+class FreshHome
+{
+public:
+    FreshHome()
+    {
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~FreshHome()
+    {
+        setenv ("HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    const juce::String previous = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tovin-home", {}, false);
+
+    JUCE_DECLARE_NON_COPYABLE (FreshHome)
+};
+
+// Names parameterised cases after their `label` field.
+struct ByLabel
+{
+    template <typename Case>
+    std::string operator() (const testing::TestParamInfo<Case>& c) const
+    {
+        return c.param.label;
+    }
+};
 
 // A processor with its editor; the editor is deleted first.
 struct EditorUnderTest

@@ -1,0 +1,392 @@
+// The preset bar: factory presets, user preset files, the save dialog and the
+// settings menu. Everything here runs on the message thread.
+#include "editor/Presets.h"
+
+#include "editor/Editor.h"
+#include "engine/StateGuard.h"
+#include "engine/Processor.h"
+
+#include <algorithm>
+
+// clang-format off
+const std::array<FactoryPreset, 7> factoryPresets { {
+    // name                          width  rangeLow rangeHigh inPhase split  xover1  s1On   s1Width s1InPhase s2On  s2Width s2InPhase
+    { "Default",                      90.0f,  20.0f, 20000.0f, true,  false, 500.0f, true,  90.0f, true,  true,  90.0f, true  },
+    { "Subtle",                       45.0f,  20.0f, 20000.0f, true,  false, 500.0f, true,  90.0f, true,  true,  90.0f, true  },
+    { "Wide (phase)",                140.0f,  20.0f, 20000.0f, false, false, 500.0f, true,  90.0f, true,  true,  90.0f, true  },
+    { "Mono bass",                    90.0f, 150.0f, 20000.0f, true,  false, 500.0f, true,  90.0f, true,  true,  90.0f, true  },
+    { "Vocal",                       110.0f, 200.0f, 12000.0f, true,  false, 500.0f, true,  90.0f, true,  true,  90.0f, true  },
+    { "Maximum in phase",            150.0f,  20.0f, 20000.0f, true,  false, 500.0f, true,  90.0f, true,  true,  90.0f, true  },
+    { "Split: tight low, wide top",   90.0f,  20.0f, 20000.0f, true,  true,  250.0f, false, 90.0f, true,  true, 130.0f, false },
+} };
+// clang-format on
+
+namespace presets
+{
+namespace
+{
+// A preset is a few kilobytes; anything far larger is not one of ours and is
+// not read into memory.
+constexpr juce::int64 maxPresetFileBytes = 1 << 20;
+
+// File systems limit a file name to 255 bytes.
+constexpr int maxFileNameBytes = 255;
+
+float flag (bool on) { return on ? 1.0f : 0.0f; }
+
+// Ascending, each character compared in its upper-case form.
+bool upperCaseLess (const juce::String& a, const juce::String& b)
+{
+    auto p = a.getCharPointer();
+    auto q = b.getCharPointer();
+    for (;;)
+    {
+        const auto ca = juce::CharacterFunctions::toUpperCase (p.getAndAdvance());
+        const auto cb = juce::CharacterFunctions::toUpperCase (q.getAndAdvance());
+        if (ca != cb)
+            return ca < cb;
+        if (ca == 0)
+            return false;
+    }
+}
+
+bool isControlCharacter (juce::juce_wchar c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+
+// Names that Windows keeps for devices, also with any extension after them.
+bool isDeviceName (const juce::String& name)
+{
+    const auto base = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+        return true;
+
+    return base.length() == 4 && (base.startsWith ("COM") || base.startsWith ("LPT")) && base[3] >= '1' && base[3] <= '9';
+}
+} // namespace
+
+std::array<std::pair<const char*, float>, 12> settingsOf (const FactoryPreset& p)
+{
+    return { {
+        { "mono_compatible", flag (p.inPhase) },
+        { "width", p.width },
+        { "range_lo", p.rangeLow },
+        { "range_hi", p.rangeHigh },
+        { "xover1", p.crossover1 },
+        { "s1_on", flag (p.section1On) },
+        { "s1_width", p.section1Width },
+        { "s1_mono", flag (p.section1InPhase) },
+        { "s2_on", flag (p.section2On) },
+        { "s2_width", p.section2Width },
+        { "s2_mono", flag (p.section2InPhase) },
+        { "split", flag (p.split) },
+    } };
+}
+
+juce::File folder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Application Support/ZEL Audio/Tovin/Presets");
+}
+
+std::vector<juce::File> listUserFiles (const juce::File& presetFolder)
+{
+    auto found = presetFolder.findChildFiles (juce::File::findFiles, false, "*.xml");
+    std::vector<juce::File> files (found.begin(), found.end());
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b) { return upperCaseLess (a.getFullPathName(), b.getFullPathName()); });
+
+    if (files.size() > static_cast<size_t> (maxUserPresets))
+        files.resize (static_cast<size_t> (maxUserPresets));
+
+    return files;
+}
+
+juce::String presetName (const juce::File& file)
+{
+    return file.getFileName().upToLastOccurrenceOf (".", false, false);
+}
+
+juce::String nameProblem (const juce::String& name)
+{
+    if (name.isEmpty())
+        return "Type a name for the preset.";
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (isControlCharacter (c) || juce::String ("/\\:*?\"<>|").containsChar (c))
+            return "A name cannot contain / \\ : * ? \" < > | or control characters.";
+    }
+
+    if (name.startsWithChar ('.') || name.startsWithChar ('~'))
+        return "A name cannot start with \".\" or \"~\".";
+
+    if (name.endsWithChar ('.') || name.endsWithChar (' '))
+        return "A name cannot end with \".\" or a space.";
+
+    if (isDeviceName (name))
+        return "This name is reserved by the system.";
+
+    if (static_cast<int> ((name + ".xml").getNumBytesAsUTF8()) > maxFileNameBytes)
+        return "This name is too long.";
+
+    return {};
+}
+
+std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, const juce::Identifier& stateType)
+{
+    if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
+        return nullptr;
+
+    // Nesting is checked before parsing, as for a host's state: the parser
+    // recurses once per level.
+    const auto text = file.loadFileAsString();
+    const int depth = stateguard::elementDepth (text);
+    if (depth < 1 || depth > stateguard::maxDepth)
+        return nullptr;
+
+    auto xml = juce::parseXML (text);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return nullptr;
+
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (param->hasAttribute ("value") && ! stateguard::parseFiniteValue (param->getStringAttribute ("value")).has_value())
+            return nullptr;
+
+    // The tree keeps the exact state type, whatever case the file used.
+    xml->setTagName (stateType);
+    return xml;
+}
+
+bool writePresetFile (const juce::XmlElement& xml, const juce::File& file)
+{
+    // A short temporary name beside the target: one derived from a long
+    // preset name could pass the file name limit although the target does not.
+    juce::TemporaryFile temporary (file, file.getParentDirectory().getNonexistentChildFile (".saving", ".tmp", false));
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk())
+            return false;
+
+        xml.writeTo (out);
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace presets
+
+namespace
+{
+// The id of the selected user preset, or 0 when a factory preset or nothing is selected.
+int selectedUserId (const juce::ComboBox& box, const std::vector<juce::File>& files)
+{
+    const int id = box.getSelectedId();
+    return id >= 1 && id <= static_cast<int> (files.size()) ? id : 0;
+}
+
+enum SettingsItem
+{
+    shortcutsItem = 1,
+    deletePresetItem
+};
+} // namespace
+
+//==============================================================================
+void ZelTovinAudioProcessorEditor::refreshPresetList()
+{
+    presetBox.clear (juce::dontSendNotification);
+
+    presetBox.addSectionHeading ("Factory");
+    for (size_t i = 0; i < factoryPresets.size(); ++i)
+        presetBox.addItem (factoryPresets[i].name, presets::firstFactoryId + static_cast<int> (i));
+
+    userPresetFiles = presets::listUserFiles (presets::folder());
+    if (userPresetFiles.empty())
+        return;
+
+    presetBox.addSectionHeading ("User");
+    for (size_t k = 0; k < userPresetFiles.size(); ++k)
+    {
+        // A file named just ".xml" keeps its id but shows no item.
+        const auto name = presets::presetName (userPresetFiles[k]);
+        if (name.isNotEmpty())
+            presetBox.addItem (name, static_cast<int> (k) + 1);
+    }
+}
+
+void ZelTovinAudioProcessorEditor::presetSelected()
+{
+    const int id = presetBox.getSelectedId();
+    if (id >= presets::firstFactoryId)
+    {
+        loadFactoryPreset (id - presets::firstFactoryId);
+        return;
+    }
+
+    const int userId = selectedUserId (presetBox, userPresetFiles);
+    if (userId == 0)
+        return;
+
+    // The file found when the list was built, never a path made from the text.
+    auto xml = presets::readPresetFile (userPresetFiles[static_cast<size_t> (userId - 1)], processorRef.apvts.state.getType());
+    if (xml == nullptr)
+    {
+        presetBox.setSelectedId (0, juce::dontSendNotification);
+        return;
+    }
+
+    processorRef.listenIndex.exchange (-1);
+    processorRef.apvts.replaceState (stateguard::cleanState (*xml, processorRef.apvts));
+}
+
+void ZelTovinAudioProcessorEditor::loadFactoryPreset (int index)
+{
+    if (index < 0 || index >= static_cast<int> (factoryPresets.size()))
+        return;
+
+    processorRef.listenIndex.exchange (-1);
+
+    // Everything the row does not set goes back to its default, except the
+    // processing mode and bypass. The row's own parameters are set once, in
+    // the row's order, so each changed parameter sends one gesture.
+    const auto settings = presets::settingsOf (factoryPresets[static_cast<size_t> (index)]);
+    const auto keeps = [&settings] (const juce::String& id)
+    {
+        return id == "linear_phase" || id == "linear_quality" || id == "bypass"
+               || std::any_of (settings.begin(), settings.end(), [&id] (const auto& s) { return id == s.first; });
+    };
+
+    for (auto* parameter : processorRef.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (! keeps (ranged->getParameterID()))
+                setParameterValue (ranged->getParameterID(), ranged->convertFrom0to1 (ranged->getDefaultValue()));
+
+    for (const auto& [id, value] : settings)
+        setParameterValue (id, value);
+
+    selectedSection = 0;
+}
+
+void ZelTovinAudioProcessorEditor::selectPreviousPreset()
+{
+    const int n = presetBox.getNumItems();
+    if (n < 1)
+        return;
+
+    const int c = presetBox.getSelectedItemIndex();
+    presetBox.setSelectedItemIndex (c < 0 ? n - 1 : (c - 1 + n) % n, juce::sendNotificationSync);
+}
+
+void ZelTovinAudioProcessorEditor::selectNextPreset()
+{
+    const int n = presetBox.getNumItems();
+    if (n < 1)
+        return;
+
+    const int c = presetBox.getSelectedItemIndex();
+    presetBox.setSelectedItemIndex (c < 0 ? 0 : (c + 1) % n, juce::sendNotificationSync);
+}
+
+//==============================================================================
+void ZelTovinAudioProcessorEditor::showSaveDialog()
+{
+    if (saveDialog != nullptr)
+        return;
+
+    const bool userSelected = selectedUserId (presetBox, userPresetFiles) != 0;
+
+    saveDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name of the preset", juce::MessageBoxIconType::NoIcon);
+    // A window of its own on the desktop: it inherits nothing from the editor.
+    saveDialog->setLookAndFeel (&glassLookAndFeel);
+    saveDialog->addTextEditor ("name", userSelected ? presetBox.getText() : juce::String());
+    saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // A name that cannot be a preset's file name keeps the dialog open and
+    // says why in place of the prompt.
+    saveDialog->getButton ("Save")->onClick = [this]
+    {
+        const auto problem = presets::nameProblem (saveDialog->getTextEditorContents ("name").trim());
+        if (problem.isEmpty())
+            saveDialog->exitModalState (1);
+        else
+            saveDialog->setMessage (problem);
+    };
+
+    saveDialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis = SafePointer<ZelTovinAudioProcessorEditor> (this)] (int result)
+                                                                            {
+                                                                                if (safeThis != nullptr)
+                                                                                    safeThis->saveDialogFinished (result);
+                                                                            }),
+                                 false);
+}
+
+void ZelTovinAudioProcessorEditor::saveDialogFinished (int result)
+{
+    if (saveDialog == nullptr)
+        return;
+
+    const auto name = saveDialog->getTextEditorContents ("name").trim();
+    saveDialog.reset();
+
+    if (result != 1 || presets::nameProblem (name).isNotEmpty())
+        return;
+
+    const auto folder = presets::folder();
+    if (folder.createDirectory().failed())
+        return;
+
+    const auto file = folder.getChildFile (name + ".xml");
+    if (file.getParentDirectory() != folder)
+        return;
+
+    auto xml = processorRef.apvts.copyState().createXml();
+    if (xml == nullptr || ! presets::writePresetFile (*xml, file))
+        return;
+
+    // Shown as the loaded preset without loading it again.
+    refreshPresetList();
+    const auto written = std::find (userPresetFiles.begin(), userPresetFiles.end(), file);
+    if (written != userPresetFiles.end())
+        presetBox.setSelectedId (static_cast<int> (written - userPresetFiles.begin()) + 1, juce::dontSendNotification);
+}
+
+//==============================================================================
+juce::PopupMenu ZelTovinAudioProcessorEditor::createSettingsMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&glassLookAndFeel);
+    menu.addItem (shortcutsItem, juce::String::fromUTF8 ("Shortcuts\xe2\x80\xa6"));
+    menu.addSeparator();
+    menu.addItem (deletePresetItem, "Delete preset", selectedUserId (presetBox, userPresetFiles) != 0);
+    return menu;
+}
+
+void ZelTovinAudioProcessorEditor::showSettingsMenu()
+{
+    createSettingsMenu().showMenuAsync (glassLookAndFeel.menuOptionsFor (&dotsButton),
+                                        [safeThis = SafePointer<ZelTovinAudioProcessorEditor> (this)] (int result)
+                                        {
+                                            if (safeThis != nullptr)
+                                                safeThis->settingsMenuChosen (result);
+                                        });
+}
+
+void ZelTovinAudioProcessorEditor::settingsMenuChosen (int result)
+{
+    if (result == shortcutsItem)
+    {
+        showShortcuts();
+        return;
+    }
+
+    const int userId = selectedUserId (presetBox, userPresetFiles);
+    if (result != deletePresetItem || userId == 0)
+        return;
+
+    // The file found when the list was built; the parameters stay as they are.
+    userPresetFiles[static_cast<size_t> (userId - 1)].deleteFile();
+    refreshPresetList();
+}

@@ -1,0 +1,637 @@
+// The preset bar: the list, factory presets, user preset files, the save
+// dialog and the settings menu. Every test has a fresh, empty HOME.
+#include "EditorTestSupport.h"
+
+#include "editor/Presets.h"
+
+#include <algorithm>
+
+using editortest::GestureLog;
+using editortest::hostSets;
+using editortest::plainValue;
+using Editor = ZelTovinAudioProcessorEditor;
+
+namespace
+{
+// The box shows its "Preset…" text: nothing selected, no item text.
+bool showsNothingSelected (const juce::ComboBox& box)
+{
+    return box.getSelectedId() == 0 && box.getText().isEmpty() && box.getTextWhenNothingSelected() == juce::String::fromUTF8 ("Preset\xe2\x80\xa6");
+}
+
+// A key typed into a window, as its peer delivers it.
+void press (juce::Component& window, int keyCode)
+{
+    window.keyPressed (juce::KeyPress (keyCode));
+}
+
+// HOME first, so the editor lists that HOME's presets when it opens.
+struct PresetBench
+{
+    editortest::FreshHome home;
+    ZelTovinAudioProcessor processor;
+    std::unique_ptr<Editor> editor;
+
+    void open()
+    {
+        editor.reset();
+        editor = std::make_unique<Editor> (processor);
+    }
+
+    // The dialog's prompt, or why the typed name was refused.
+    juce::String dialogMessage() const { return editor->saveDialog->getDescription().fromFirstOccurrenceOf ("Save preset. ", false, false); }
+
+    static juce::File folder() { return presets::folder(); }
+
+    static juce::File write (const juce::String& fileName, const std::string& bytes)
+    {
+        folder().createDirectory();
+        const auto file = folder().getChildFile (fileName);
+        // replaceWithData() deletes the file when given no bytes.
+        file.deleteFile();
+        file.create();
+        if (! bytes.empty())
+            file.replaceWithData (bytes.data(), bytes.size());
+        return file;
+    }
+
+    // A preset file as the editor writes it, from a processor with width w.
+    static juce::File writeState (const juce::String& name, float w)
+    {
+        ZelTovinAudioProcessor source;
+        hostSets (source, "width", w);
+        return write (name + ".xml", source.apvts.copyState().createXml()->toString().toStdString());
+    }
+
+    std::vector<std::pair<int, juce::String>> items() const
+    {
+        std::vector<std::pair<int, juce::String>> result;
+        for (int i = 0; i < editor->presetBox.getNumItems(); ++i)
+            result.emplace_back (editor->presetBox.getItemId (i), editor->presetBox.getItemText (i));
+        return result;
+    }
+
+    std::vector<juce::String> headings() const
+    {
+        std::vector<juce::String> result;
+        for (juce::PopupMenu::MenuItemIterator it (*editor->presetBox.getRootMenu()); it.next();)
+            if (it.getItem().isSectionHeader)
+                result.push_back (it.getItem().text);
+        return result;
+    }
+
+    int idOf (const juce::String& text) const
+    {
+        for (const auto& [id, itemText] : items())
+            if (itemText == text)
+                return id;
+        return 0;
+    }
+
+    void choose (const juce::String& text) { editor->presetBox.setSelectedId (idOf (text), juce::sendNotificationSync); }
+
+    std::map<juce::String, float> values() const
+    {
+        std::map<juce::String, float> result;
+        for (auto* param : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                result[ranged->getParameterID()] = processor.apvts.getRawParameterValue (ranged->getParameterID())->load();
+        return result;
+    }
+
+    // The save dialog driven as a user would: type, then press a key.
+    juce::AlertWindow& openSaveDialog()
+    {
+        EXPECT_TRUE (editortest::desktopWindowsPrepared) << "no X display";
+        editor->showSaveDialog();
+        return *editor->saveDialog;
+    }
+
+    void typeAndPress (const juce::String& name, int keyCode)
+    {
+        auto& dialog = openSaveDialog();
+        dialog.getTextEditor ("name")->setText (name);
+        press (dialog, keyCode);
+        settle();
+    }
+
+    // Clicks and the dialog's result are both posted: deliver them all.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            editortest::pumpMessages();
+    }
+
+    const juce::PopupMenu::Item* settingsItem (const juce::PopupMenu& menu, const juce::String& text) const
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == text)
+                return &it.getItem();
+        return nullptr;
+    }
+};
+
+// Every file under a folder with its size and modification time.
+std::map<juce::String, std::pair<juce::int64, juce::int64>> treeOf (const juce::File& root)
+{
+    std::map<juce::String, std::pair<juce::int64, juce::int64>> tree;
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+        tree[entry.getFile().getFullPathName()] = { entry.getFileSize(), entry.getModificationTime().toMilliseconds() };
+    return tree;
+}
+} // namespace
+
+//==============================================================================
+TEST (PresetList, WithoutAFolderHoldsTheFactoryPresetsOnlyAndOpeningCreatesNoFolder)
+{
+    PresetBench b;
+    b.open();
+
+    const std::vector<std::pair<int, juce::String>> expected {
+        { 1000, "Default" },      { 1001, "Subtle" },           { 1002, "Wide (phase)" },
+        { 1003, "Mono bass" },    { 1004, "Vocal" },            { 1005, "Maximum in phase" },
+        { 1006, "Split: tight low, wide top" },
+    };
+    EXPECT_EQ (b.items(), expected);
+    EXPECT_EQ (b.headings(), std::vector<juce::String> { "Factory" });
+    EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
+    EXPECT_FALSE (PresetBench::folder().exists());
+    EXPECT_FALSE (PresetBench::folder().getParentDirectory().getParentDirectory().getParentDirectory().exists()); // "Application Support"
+}
+
+TEST (PresetList, UserFilesFollowInUpperCaseOrderWithIdsFromOne)
+{
+    PresetBench b;
+    for (const auto* name : { "b", "My", "C", "My mix", "a_b", "A", "ab" })
+        PresetBench::writeState (name, 90.0f);
+    PresetBench::write ("notes.txt", "not a preset");
+    PresetBench::folder().getChildFile ("folder.xml").createDirectory();
+    b.open();
+
+    const auto all = b.items();
+    const std::vector<std::pair<int, juce::String>> users (all.begin() + 7, all.end());
+    const std::vector<std::pair<int, juce::String>> expected {
+        { 1, "A" }, { 2, "ab" }, { 3, "a_b" }, { 4, "b" }, { 5, "C" }, { 6, "My mix" }, { 7, "My" },
+    };
+    EXPECT_EQ (users, expected);
+    EXPECT_EQ (b.headings(), (std::vector<juce::String> { "Factory", "User" }));
+}
+
+TEST (PresetList, AFileNamedOnlyXmlTakesAnIdWithoutAnItem)
+{
+    PresetBench b;
+    PresetBench::writeState ("", 90.0f);
+    PresetBench::writeState ("a", 90.0f);
+    b.open();
+
+    EXPECT_EQ (b.items().size(), 8u);
+    EXPECT_EQ (b.idOf ("a"), 2);
+}
+
+TEST (PresetList, ListsAtMost999UserFilesSoNoneTakesAFactoryId)
+{
+    PresetBench b;
+    for (int i = 0; i < 1001; ++i)
+        PresetBench::write (juce::String (i).paddedLeft ('0', 4) + ".xml", {});
+    b.open();
+
+    EXPECT_EQ (b.items().size(), 7u + 999u);
+    EXPECT_EQ (b.idOf ("0998"), 999);
+    EXPECT_EQ (b.idOf ("0999"), 0);
+    EXPECT_EQ (b.editor->presetBox.indexOfItemId (1000), 0);
+    EXPECT_EQ (b.editor->presetBox.getItemText (0), "Default");
+}
+
+//==============================================================================
+TEST (FactoryPreset, MonoBassResetsTheRestButKeepsLinearPhaseQualityAndBypass)
+{
+    PresetBench b;
+    b.open();
+    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "split", 1 }, { "xover1", 3000 }, { "xover2_on", 1 }, { "xover5_on", 1 }, { "xover5", 900 }, { "s3_width", 20 },
+             { "s2_mono", 0 }, { "output_gain", -6 }, { "width", 170 }, { "mono_compatible", 0 }, { "linear_phase", 1 },
+             { "linear_quality", 1 }, { "bypass", 1 } })
+        hostSets (b.processor, id, value);
+    b.processor.listenIndex = 2;
+    b.editor->selectedSection = 3;
+
+    b.choose ("Mono bass");
+
+    auto expected = b.values();
+    for (auto* param : b.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            expected[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getDefaultValue());
+    expected["range_lo"] = 150.0f;
+    expected["linear_phase"] = 1.0f;
+    expected["linear_quality"] = 1.0f;
+    expected["bypass"] = 1.0f;
+
+    const auto got = b.values();
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (got.at (id), value, 1e-3f) << id;
+    EXPECT_EQ (b.processor.listenIndex.load(), -1);
+    EXPECT_EQ (b.editor->selectedSection, 0);
+    EXPECT_EQ (b.editor->presetBox.getText(), "Mono bass");
+}
+
+TEST (FactoryPreset, SplitPresetSetsItsTwoSections)
+{
+    PresetBench b;
+    b.open();
+    b.choose ("Split: tight low, wide top");
+
+    const std::pair<const char*, float> expected[] = {
+        { "split", 1 },    { "xover1", 250 }, { "xover1_on", 1 }, { "xover2_on", 0 }, { "s1_on", 0 },
+        { "s1_width", 90 }, { "s1_mono", 1 }, { "s2_on", 1 },     { "s2_width", 130 }, { "s2_mono", 0 },
+    };
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (plainValue (b.processor, id), value, 1e-3f) << id;
+}
+
+struct GestureCase
+{
+    const char* label;
+    const char* preset;
+    std::vector<juce::String> gestures; // from the defaults, in order
+};
+
+void PrintTo (const GestureCase& c, std::ostream* os) { *os << c.label; }
+
+class FactoryPresetGestures : public testing::TestWithParam<GestureCase>
+{
+};
+
+TEST_P (FactoryPresetGestures, FromTheDefaultsOneGesturePerChangedParameterSplitLast)
+{
+    const auto& c = GetParam();
+    PresetBench b;
+    b.open();
+    GestureLog log (b.processor);
+
+    b.choose (c.preset);
+
+    EXPECT_EQ (log.begun, c.gestures);
+    for (const auto& id : c.gestures)
+        EXPECT_EQ (log[id].ends, 1) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Presets, FactoryPresetGestures,
+    testing::Values (GestureCase { "Default", "Default", {} }, GestureCase { "Subtle", "Subtle", { "width" } },
+                     GestureCase { "Split", "Split: tight low, wide top", { "xover1", "s1_on", "s2_width", "s2_mono", "split" } }),
+    editortest::ByLabel());
+
+//==============================================================================
+TEST (PresetStepping, NextAndPreviousWrapAcrossFactoryAndUserPresets)
+{
+    PresetBench b;
+    PresetBench::writeState ("a", 33.0f);
+    PresetBench::writeState ("b", 44.0f);
+    b.open();
+
+    struct Step
+    {
+        bool next;
+        const char* shows;
+    };
+    const Step steps[] = {
+        { true, "Default" }, { false, "b" }, { false, "a" }, { false, "Split: tight low, wide top" },
+        { true, "a" },       { true, "b" },  { true, "Default" },
+    };
+    for (const auto& step : steps)
+    {
+        (step.next ? b.editor->nextPresetButton : b.editor->prevPresetButton).onClick();
+        EXPECT_EQ (b.editor->presetBox.getText(), step.shows);
+    }
+    // The last user preset was loaded on the way.
+    EXPECT_EQ (plainValue (b.processor, "width"), 90.0f);
+
+    b.editor->presetBox.setSelectedId (0, juce::dontSendNotification);
+    b.editor->selectPreviousPreset();
+    EXPECT_EQ (b.editor->presetBox.getText(), "b");
+    EXPECT_EQ (plainValue (b.processor, "width"), 44.0f);
+}
+
+//==============================================================================
+TEST (SavePreset, WritesTheTrimmedNameWithEveryParameterAndSelectsItWithoutLoading)
+{
+    PresetBench b;
+    b.open();
+    hostSets (b.processor, "width", 120.0f);
+    hostSets (b.processor, "bypass", 1.0f);
+    b.choose ("Subtle");
+    hostSets (b.processor, "width", 120.0f);
+
+    auto& dialog = b.openSaveDialog();
+    EXPECT_EQ (&dialog.getLookAndFeel(), &b.editor->glassLookAndFeel);
+    EXPECT_EQ (dialog.getName(), "Save preset");
+    EXPECT_EQ (dialog.getTextEditorContents ("name"), ""); // a factory preset is selected
+    ASSERT_NE (dialog.getButton ("Save"), nullptr);
+    ASSERT_NE (dialog.getButton ("Cancel"), nullptr);
+
+    GestureLog log (b.processor);
+    dialog.getTextEditor ("name")->setText ("   My mix  ");
+    press (dialog, juce::KeyPress::returnKey);
+    PresetBench::settle();
+
+    EXPECT_TRUE (b.editor->saveDialog == nullptr);
+    const auto file = PresetBench::folder().getChildFile ("My mix.xml");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "WDSP");
+    EXPECT_EQ (xml->getNumChildElements(), 47);
+    EXPECT_EQ (b.editor->presetBox.getText(), "My mix");
+    EXPECT_EQ (b.editor->presetBox.getSelectedId(), b.idOf ("My mix"));
+    EXPECT_EQ (log.totalBegins(), 0);
+    EXPECT_EQ (log["width"].changes, 0);
+
+    // The same name again: the dialog offers it and the file is replaced.
+    hostSets (b.processor, "width", 60.0f);
+    EXPECT_EQ (b.openSaveDialog().getTextEditorContents ("name"), "My mix");
+    press (*b.editor->saveDialog, juce::KeyPress::returnKey);
+    PresetBench::settle();
+
+    EXPECT_EQ (PresetBench::folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    ZelTovinAudioProcessor reloaded;
+    reloaded.apvts.replaceState (juce::ValueTree::fromXml (*juce::parseXML (file)));
+    EXPECT_EQ (plainValue (reloaded, "width"), 60.0f);
+    EXPECT_EQ (plainValue (reloaded, "bypass"), 1.0f);
+}
+
+TEST (SavePreset, CancelEscapeAndABlankNameWriteNothing)
+{
+    PresetBench b;
+    b.open();
+
+    b.typeAndPress ("Kept out", juce::KeyPress::escapeKey);
+    EXPECT_TRUE (b.editor->saveDialog == nullptr);
+
+    b.openSaveDialog().getTextEditor ("name")->setText ("Kept out");
+    b.editor->saveDialog->getButton ("Cancel")->triggerClick();
+    PresetBench::settle();
+    EXPECT_TRUE (b.editor->saveDialog == nullptr);
+
+    // A blank name is refused: the dialog stays and says so.
+    b.typeAndPress ("   ", juce::KeyPress::returnKey);
+    ASSERT_TRUE (b.editor->saveDialog != nullptr);
+    EXPECT_EQ (b.editor->saveDialog->getTextEditorContents ("name"), "   ");
+    press (*b.editor->saveDialog, juce::KeyPress::escapeKey);
+    PresetBench::settle();
+
+    EXPECT_TRUE (b.editor->saveDialog == nullptr);
+    EXPECT_FALSE (PresetBench::folder().exists());
+    EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
+}
+
+TEST (SavePreset, TheLongestNameAFileSystemTakesIsSaved)
+{
+    PresetBench b;
+    b.open();
+    const auto name = juce::String::repeatedString ("n", 251);
+
+    b.typeAndPress (name, juce::KeyPress::returnKey);
+
+    EXPECT_TRUE (PresetBench::folder().getChildFile (name + ".xml").existsAsFile());
+    EXPECT_EQ (b.editor->presetBox.getText(), name);
+    EXPECT_EQ (PresetBench::folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST (SavePreset, AFailedWriteIsNotShownAsSaved)
+{
+    PresetBench b;
+    // A folder where the file would go makes the write fail.
+    PresetBench::folder().getChildFile ("Busy.xml").getChildFile ("inside").create();
+    b.open();
+    b.choose ("Subtle");
+
+    b.typeAndPress ("Busy", juce::KeyPress::returnKey);
+
+    EXPECT_TRUE (PresetBench::folder().getChildFile ("Busy.xml").isDirectory());
+    EXPECT_EQ (b.idOf ("Busy"), 0);
+    EXPECT_EQ (b.editor->presetBox.getText(), "Subtle");
+    EXPECT_EQ (PresetBench::folder().getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_TRUE (b.editor->presetBox.getSelectedId() >= presets::firstFactoryId);
+}
+
+struct UnsafeName
+{
+    const char* label;
+    juce::String name; // "$HOME" stands for the test's HOME
+};
+
+void PrintTo (const UnsafeName& c, std::ostream* os) { *os << c.label; }
+
+class UnsafePresetName : public testing::TestWithParam<UnsafeName>
+{
+};
+
+TEST_P (UnsafePresetName, IsRefusedInOneLineAndChangesNoFile)
+{
+    PresetBench b;
+    PresetBench::writeState ("keep", 90.0f);
+    b.home.folder.getChildFile ("evil.xml").replaceWithText ("untouched");
+    b.open();
+    const auto before = treeOf (b.home.folder);
+    const auto name = GetParam().name.replace ("$HOME", b.home.folder.getFullPathName());
+
+    b.typeAndPress (name, juce::KeyPress::returnKey);
+
+    ASSERT_TRUE (b.editor->saveDialog != nullptr) << "a refused name keeps the dialog open";
+    const auto message = b.dialogMessage();
+    EXPECT_TRUE (message.isNotEmpty());
+    EXPECT_NE (message, "Name of the preset");
+    EXPECT_FALSE (message.containsAnyOf ("\r\n"));
+    press (*b.editor->saveDialog, juce::KeyPress::escapeKey);
+    PresetBench::settle();
+
+    EXPECT_EQ (treeOf (b.home.folder), before);
+    EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Names, UnsafePresetName,
+    testing::Values (UnsafeName { "ParentPath", "../evil" }, UnsafeName { "AbsolutePath", "$HOME/evil" },
+                     UnsafeName { "HomePath", "~/evil" }, UnsafeName { "LeadingTilde", "~evil" }, UnsafeName { "Slash", "a/b" },
+                     UnsafeName { "Backslash", "a\\b" }, UnsafeName { "DeviceName", "CON" }, UnsafeName { "DeviceLowerCase", "lpt9" },
+                     UnsafeName { "DeviceWithExtension", "nul.txt" }, UnsafeName { "Colon", "x:y" }, UnsafeName { "Wildcard", "a*" },
+                     UnsafeName { "Quote", "say \"hi\"" }, UnsafeName { "ControlCharacter", juce::String ("tab\there") },
+                     UnsafeName { "LeadingDot", ".hidden" }, UnsafeName { "TrailingDot", "name." },
+                     UnsafeName { "TooLong252Bytes", juce::String::repeatedString ("n", 252) },
+                     UnsafeName { "TooLong300", juce::String::repeatedString ("x", 300) }),
+    editortest::ByLabel());
+
+TEST (SavePreset, ARefusedNameSaysWhyInPlaceOfThePrompt)
+{
+    PresetBench b;
+    b.open();
+    b.typeAndPress ("a/b", juce::KeyPress::returnKey);
+
+    ASSERT_TRUE (b.editor->saveDialog != nullptr);
+    EXPECT_EQ (b.dialogMessage(), presets::nameProblem ("a/b"));
+    EXPECT_FALSE (PresetBench::folder().exists());
+}
+
+//==============================================================================
+struct LoadCase
+{
+    const char* label;
+    const char* text; // file contents; nullptr: deleted after the list was built
+    bool loads;
+};
+
+void PrintTo (const LoadCase& c, std::ostream* os) { *os << c.label; }
+
+class LoadUserPreset : public testing::TestWithParam<LoadCase>
+{
+};
+
+TEST_P (LoadUserPreset, LoadsAValidFileAndChangesNothingOtherwise)
+{
+    const auto& c = GetParam();
+    PresetBench b;
+    const auto file = PresetBench::write ("p.xml", c.text != nullptr ? c.text : "<WDSP/>");
+    b.open();
+    if (c.text == nullptr)
+        file.deleteFile();
+    hostSets (b.processor, "width", 120.0f);
+    hostSets (b.processor, "linear_phase", 1.0f);
+    b.processor.listenIndex = 1;
+    const auto before = b.values();
+
+    b.choose ("p");
+
+    if (c.loads)
+    {
+        EXPECT_EQ (plainValue (b.processor, "width"), 33.0f);
+        EXPECT_EQ (plainValue (b.processor, "linear_phase"), 0.0f);
+        EXPECT_EQ (b.processor.listenIndex.load(), -1);
+        EXPECT_EQ (b.processor.apvts.state.getType().toString(), "WDSP");
+        EXPECT_EQ (b.editor->presetBox.getText(), "p");
+    }
+    else
+    {
+        EXPECT_EQ (b.values(), before);
+        EXPECT_EQ (b.processor.listenIndex.load(), 1);
+        EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
+    }
+}
+
+// Nesting that would exhaust the stack of a recursive parser.
+const std::string deeplyNested = []
+{
+    std::string text = "<WDSP>";
+    for (int i = 0; i < 50000; ++i)
+        text += "<a>";
+    return text;
+}();
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, LoadUserPreset,
+    testing::Values (
+        LoadCase { "Valid", R"(<WDSP><PARAM id="width" value="33"/><PARAM id="linear_phase" value="0"/></WDSP>)", true },
+        LoadCase { "LowerCaseRoot", R"(<wdsp><PARAM id="width" value="33"/><PARAM id="linear_phase" value="0"/></wdsp>)", true },
+        LoadCase { "OtherRoot", R"(<FOO><PARAM id="width" value="33"/></FOO>)", false },
+        LoadCase { "TruncatedXml", R"(<WDSP><PARAM id="width" value="33"/><PARAM id="linear_ph)", false },
+        LoadCase { "EmptyFile", "", false }, LoadCase { "BinaryJunk", "\x01\x89PNG\r\n\x1a\n\xff\xfe\x02", false },
+        LoadCase { "DeletedAfterListing", nullptr, false },
+        LoadCase { "NaNValue", R"(<WDSP><PARAM id="width" value="nan"/><PARAM id="xover1" value="900"/></WDSP>)", false },
+        LoadCase { "InfiniteValue", R"(<WDSP><PARAM id="width" value="-inf"/></WDSP>)", false },
+        LoadCase { "BeyondFloat", R"(<WDSP><PARAM id="width" value="1e39"/></WDSP>)", false },
+        LoadCase { "WordValue", R"(<WDSP><PARAM id="width" value="wide"/></WDSP>)", false },
+        LoadCase { "NaNUnderAnotherTag",
+                   R"(<WDSP><PARAM id="width" value="33"/><PARAM id="linear_phase" value="0"/><X id="width" value="nan"/></WDSP>)", true },
+        LoadCase { "DeeplyNested", deeplyNested.c_str(), false }),
+    editortest::ByLabel());
+
+//==============================================================================
+TEST (DeletePreset, RemovesExactlyTheListedFileAndKeepsTheParameters)
+{
+    PresetBench b;
+    PresetBench::writeState ("a", 33.0f);
+    PresetBench::writeState ("b", 44.0f);
+    b.open();
+    b.choose ("b");
+    hostSets (b.processor, "width", 77.0f);
+
+    const auto menu = b.editor->createSettingsMenu();
+    const auto* item = b.settingsItem (menu, "Delete preset");
+    ASSERT_NE (item, nullptr);
+    EXPECT_TRUE (item->isEnabled);
+    GestureLog log (b.processor);
+    b.editor->settingsMenuChosen (item->itemID);
+
+    EXPECT_FALSE (PresetBench::folder().getChildFile ("b.xml").exists());
+    EXPECT_TRUE (PresetBench::folder().getChildFile ("a.xml").existsAsFile());
+    EXPECT_EQ (plainValue (b.processor, "width"), 77.0f);
+    EXPECT_EQ (log.totalBegins(), 0);
+    EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
+    EXPECT_EQ (b.items().size(), 8u);
+}
+
+TEST (DeletePreset, IsDisabledAndDoesNothingForFactoryPresetsOrNoSelection)
+{
+    PresetBench b;
+    PresetBench::writeState ("Default", 33.0f);
+    b.open();
+
+    for (const bool chooseFactory : { false, true })
+    {
+        if (chooseFactory)
+            b.choose ("Subtle");
+        const auto menu = b.editor->createSettingsMenu();
+        const auto* item = b.settingsItem (menu, "Delete preset");
+        ASSERT_NE (item, nullptr);
+        EXPECT_FALSE (item->isEnabled);
+        ASSERT_NE (b.settingsItem (menu, juce::String::fromUTF8 ("Shortcuts\xe2\x80\xa6")), nullptr);
+        b.editor->settingsMenuChosen (item->itemID);
+        EXPECT_TRUE (PresetBench::folder().getChildFile ("Default.xml").existsAsFile());
+    }
+}
+
+//==============================================================================
+TEST (PresetState, ASavedPresetRestoresTheSame47ValuesThroughTheHostState)
+{
+    PresetBench b;
+    b.open();
+    int i = 0;
+    for (auto* param : b.processor.getParameters())
+        param->setValueNotifyingHost ((param->getDefaultValue() > 0.5f ? 0.2f : 0.8f) - 0.01f * static_cast<float> (i++ % 10));
+    b.typeAndPress ("Everything", juce::KeyPress::returnKey);
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (PresetBench::folder().getChildFile ("Everything.xml")), block);
+    ZelTovinAudioProcessor host;
+    host.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    const auto expected = b.values();
+    EXPECT_EQ (expected.size(), 47u);
+    for (auto* param : host.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID();
+        EXPECT_FLOAT_EQ (host.apvts.getRawParameterValue (id)->load(), expected.at (id)) << id;
+    }
+}
+
+TEST (PresetState, AHostStateKeepsThePresetTextAndAReopenedEditorListsTheSavedPreset)
+{
+    PresetBench b;
+    b.open();
+    b.typeAndPress ("Mine", juce::KeyPress::returnKey);
+    b.choose ("Mine");
+
+    ZelTovinAudioProcessor other;
+    hostSets (other, "width", 12.0f);
+    juce::MemoryBlock block;
+    other.getStateInformation (block);
+    b.processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    b.editor->timerCallback();
+
+    EXPECT_EQ (plainValue (b.processor, "width"), 12.0f);
+    EXPECT_EQ (b.editor->presetBox.getText(), "Mine");
+
+    // A new editor lists what is on disk and starts with nothing selected.
+    b.open();
+    EXPECT_EQ (b.idOf ("Mine"), 1);
+    EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
+}
