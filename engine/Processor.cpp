@@ -172,7 +172,7 @@ void ZelTovinAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
     int pos = scopeWritePos.load (std::memory_order_relaxed);
     for (int i = 0; i < n; ++i)
     {
-        scopeBuffer[(size_t) pos].store ((left[i] + right[i]) * 0.5f, std::memory_order_relaxed);
+        scopeBuffer[(size_t) pos].store (0.5f * left[i] + 0.5f * right[i], std::memory_order_relaxed);
         pos = (pos + 1) & (scopeSize - 1);
     }
     scopeWritePos.store (pos, std::memory_order_release);

@@ -2,9 +2,11 @@
 // processor makes of it: always finite output, never a crash.
 #include "LinearPhaseFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -100,6 +102,11 @@ TEST (Processor, SamplesNearTheFloatMaximumGiveFiniteOutput)
             processOnce (p, buffer);
             ASSERT_TRUE (allFinite (buffer)) << "block " << block;
         }
+
+        // The editor's spectrum reads the mid ring: it stays finite too.
+        std::vector<float> scope (ZelTovinAudioProcessor::scopeSize);
+        p.copyScopeSamples (scope.data(), static_cast<int> (scope.size()));
+        EXPECT_TRUE (std::all_of (scope.begin(), scope.end(), [] (float x) { return std::isfinite (x); }));
     }
 }
 
