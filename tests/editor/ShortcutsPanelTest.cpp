@@ -123,16 +123,16 @@ TEST (ShortcutsPanel, TwoClosesRemoveThePanelOnce)
     EXPECT_EQ (s.editor->getNumChildComponents(), children - 1);
 }
 
-struct KeyCase
+struct PanelKeyCase
 {
     const char* label;
     juce::KeyPress key;
     bool used;
 };
 
-void PrintTo (const KeyCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo (const PanelKeyCase& c, std::ostream* os) { *os << c.label; }
 
-class ShortcutsPanelKey : public testing::TestWithParam<KeyCase>
+class ShortcutsPanelKey : public testing::TestWithParam<PanelKeyCase>
 {
 };
 
@@ -149,12 +149,12 @@ TEST_P (ShortcutsPanelKey, EscapeClosesAndIsUsedOtherKeysPassOn)
 
 INSTANTIATE_TEST_SUITE_P (
     Keys, ShortcutsPanelKey,
-    testing::Values (KeyCase { "Escape", juce::KeyPress (juce::KeyPress::escapeKey), true },
-                     KeyCase { "ShiftEscape", juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 0), true },
-                     KeyCase { "Delete", juce::KeyPress (juce::KeyPress::deleteKey), false },
-                     KeyCase { "Backspace", juce::KeyPress (juce::KeyPress::backspaceKey), false },
-                     KeyCase { "Return", juce::KeyPress (juce::KeyPress::returnKey), false },
-                     KeyCase { "LetterA", juce::KeyPress ('a'), false }),
+    testing::Values (PanelKeyCase { "Escape", juce::KeyPress (juce::KeyPress::escapeKey), true },
+                     PanelKeyCase { "ShiftEscape", juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 0), true },
+                     PanelKeyCase { "Delete", juce::KeyPress (juce::KeyPress::deleteKey), false },
+                     PanelKeyCase { "Backspace", juce::KeyPress (juce::KeyPress::backspaceKey), false },
+                     PanelKeyCase { "Return", juce::KeyPress (juce::KeyPress::returnKey), false },
+                     PanelKeyCase { "LetterA", juce::KeyPress ('a'), false }),
     editortest::ByLabel());
 
 TEST (ShortcutsPanel, TheSettingsMenuOpensIt)

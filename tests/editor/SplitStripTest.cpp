@@ -106,19 +106,19 @@ TEST (SplitStripCards, CountIsLimitedToZeroToSeven)
 }
 
 //==============================================================================
-struct PressCase
+struct CardPressCase
 {
     int offsetFromCard2; // strip x relative to card 2's left edge
     int selected;        // -1: the selection stays as it was
     const char* name;
 };
 
-void PrintTo (const PressCase& c, std::ostream* os)
+void PrintTo (const CardPressCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class CardPress : public testing::TestWithParam<PressCase>
+class CardPress : public testing::TestWithParam<CardPressCase>
 {
 };
 
@@ -136,10 +136,10 @@ TEST_P (CardPress, SelectsCardWhoseRangeHoldsX)
 }
 
 INSTANTIATE_TEST_SUITE_P (Edges, CardPress,
-                          testing::Values (PressCase { -3, 2, "ThreeLeftOfCard2" }, PressCase { -5, 1, "FiveLeftOfCard2" },
-                                           PressCase { 0, 2, "Card2Edge" }, PressCase { 165, 2, "ThreeRightOfCard2" },
-                                           PressCase { -345, -1, "FiveLeftOfCard0" }, PressCase { -336, 0, "FourLeftOfCard0" },
-                                           PressCase { 340, -1, "RightOfLastCard" }));
+                          testing::Values (CardPressCase { -3, 2, "ThreeLeftOfCard2" }, CardPressCase { -5, 1, "FiveLeftOfCard2" },
+                                           CardPressCase { 0, 2, "Card2Edge" }, CardPressCase { 165, 2, "ThreeRightOfCard2" },
+                                           CardPressCase { -345, -1, "FiveLeftOfCard0" }, CardPressCase { -336, 0, "FourLeftOfCard0" },
+                                           CardPressCase { 340, -1, "RightOfLastCard" }));
 
 TEST (SplitStripCards, PressOnCardControlsSelectsCard)
 {
