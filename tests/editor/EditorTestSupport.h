@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <map>
@@ -84,8 +85,9 @@ public:
         return it == counts.end() ? Counts {} : it->second;
     }
 
-    // Identifiers in the order their gestures began.
+    // Identifiers in the order their gestures began, and those still open.
     std::vector<juce::String> begun;
+    std::vector<juce::String> open;
 
     int totalBegins() const
     {
@@ -104,10 +106,19 @@ private:
     void parameterValueChanged (int index, float) override { ++counts[idOf (index)].changes; }
     void parameterGestureChanged (int index, bool starting) override
     {
-        auto& c = counts[idOf (index)];
+        const auto id = idOf (index);
+        auto& c = counts[id];
         ++(starting ? c.begins : c.ends);
         if (starting)
-            begun.push_back (idOf (index));
+        {
+            begun.push_back (id);
+            open.push_back (id);
+            return;
+        }
+
+        const auto it = std::find (open.begin(), open.end(), id);
+        ASSERT_NE (it, open.end()) << "gesture ended on " << id << " without beginning";
+        open.erase (it);
     }
 
     ZelTovinAudioProcessor& processor;

@@ -103,7 +103,7 @@ TEST (SectionEditing, AddTakesTheFreeSlotAndCopiesSectionRecordsUpwardInOrder)
     EditorUnderTest s;
     setCrossovers (s.processor, { 200, 500, 1200 });
     setSectionWidths (s.processor, { 10, 20, 30, 40 });
-    viewtest::GestureOrder order (s.processor);
+    editortest::GestureLog order (s.processor);
 
     s.editor->addCrossoverAt (300.0f);
 
@@ -369,7 +369,7 @@ TEST_P (CrossoverDragLayoutChange, EndsOnTheParameterItBeganOn)
     SplitEditor s ({ 200, 500, 1200 });
     auto& view = s.view();
     const viewtest::Plot plot (view);
-    viewtest::GestureOrder order (s.processor);
+    editortest::GestureLog order (s.processor);
     GestureLog log (s.processor);
 
     const juce::Point<float> from { plot.x (500.0), plot.yc };

@@ -110,47 +110,6 @@ inline void setCrossovers (ZelTovinAudioProcessor& p, const std::vector<float>& 
         editortest::hostSets (p, params::xoverOnId (n), 0.0f);
 }
 
-// The identifiers of the parameters whose change gestures began, in order,
-// and whether every gesture has ended on the parameter it began on.
-class GestureOrder : private juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit GestureOrder (ZelTovinAudioProcessor& p) : processor (p)
-    {
-        for (auto* param : processor.getParameters())
-            param->addListener (this);
-    }
-
-    ~GestureOrder() override
-    {
-        for (auto* param : processor.getParameters())
-            param->removeListener (this);
-    }
-
-    std::vector<juce::String> begun;
-    std::vector<juce::String> open;
-
-private:
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        const auto id = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index])->getParameterID();
-        if (starting)
-        {
-            begun.push_back (id);
-            open.push_back (id);
-        }
-        else
-        {
-            const auto it = std::find (open.begin(), open.end(), id);
-            ASSERT_NE (it, open.end()) << "gesture ended on " << id << " without beginning";
-            open.erase (it);
-        }
-    }
-
-    ZelTovinAudioProcessor& processor;
-};
-
 inline std::vector<float> activeCrossovers (const ZelTovinAudioProcessor& p)
 {
     float hz[params::numCrossovers];
