@@ -126,13 +126,14 @@ private:
 };
 
 // Mouse events made for one component, in its own coordinates, from the
-// main mouse source.
-inline juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<float> position, int clicks = 1)
+// main mouse source, for a press that happened at pressedAt.
+inline juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<float> position, juce::Point<float> pressedAt,
+                                      juce::ModifierKeys mods, int clicks)
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(),
              position,
-             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+             mods,
              juce::MouseInputSource::defaultPressure,
              juce::MouseInputSource::defaultOrientation,
              juce::MouseInputSource::defaultRotation,
@@ -141,10 +142,16 @@ inline juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<float> pos
              &c,
              &c,
              now,
-             position,
+             pressedAt,
              now,
              clicks,
-             false };
+             position.getDistanceFrom (pressedAt) > 0.0f };
+}
+
+// A left-button event pressed where it is.
+inline juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<float> position, int clicks = 1)
+{
+    return mouseEventAt (c, position, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), clicks);
 }
 
 // A press and release at the component's centre, as the window would deliver them.

@@ -20,22 +20,7 @@ inline const juce::ModifierKeys leftWithShift { juce::ModifierKeys::leftButtonMo
 inline juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> position, juce::Point<float> pressedAt,
                                  juce::ModifierKeys mods = leftButton, int clicks = 1)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             mods,
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &c,
-             &c,
-             now,
-             pressedAt,
-             now,
-             clicks,
-             position.getDistanceFrom (pressedAt) > 0.0f };
+    return editortest::mouseEventAt (c, position, pressedAt, mods, clicks);
 }
 
 // Press at from, drag to each point in turn, release at the last one.
