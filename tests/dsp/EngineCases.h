@@ -6,6 +6,7 @@
 #include "dsp/SpreadEngine.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace tovin::test
@@ -33,6 +34,8 @@ inline const EngineCase engineCases[] = {
     { "linearLowSplitMoving", true, true, true, -1, 20.0f, 20000.0f, 0 },
     { "linearHighSplitMoving", true, true, true, -1, 20.0f, 20000.0f, 1 },
 };
+
+inline void PrintTo (const EngineCase& c, std::ostream* os) { *os << c.name; }
 
 inline std::string engineCaseName (const testing::TestParamInfo<EngineCase>& info) { return info.param.name; }
 
