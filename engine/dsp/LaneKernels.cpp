@@ -1,6 +1,7 @@
 #include "dsp/LaneKernels.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace wdsp
 {
@@ -363,6 +364,45 @@ TOVIN_LANE_INLINE void run (const DecorrelatorChunk& c)
         storeBands (state[s], c.bandState[s]);
 }
 
+// The baseline multiplies one complex value at a time; the wide variant two
+// per register, with the same products and sums.
+TOVIN_LANE_INLINE void multiplyAdd (const double* x, const double* h, double* a)
+{
+    a[0] += x[0] * h[0] - x[1] * h[1];
+    a[1] += x[0] * h[1] + x[1] * h[0];
+}
+
+TOVIN_LANE_INLINE void run (const ComplexProductChunk& c, bool wide)
+{
+    int k = 0;
+    if (wide)
+    {
+        using Order = long long __attribute__ ((vector_size (32)));
+        const Lanes signs { -1.0, 1.0, -1.0, 1.0 };
+        for (; k + 2 <= c.count; k += 2)
+        {
+            Lanes x, h, a;
+            std::memcpy (&x, c.x + 2 * k, sizeof x);
+            std::memcpy (&h, c.h + 2 * k, sizeof h);
+            std::memcpy (&a, c.acc + 2 * k, sizeof a);
+            const Lanes real = __builtin_shuffle (x, Order { 0, 0, 2, 2 });
+            const Lanes imag = __builtin_shuffle (x, Order { 1, 1, 3, 3 });
+            const Lanes swapped = __builtin_shuffle (h, Order { 1, 0, 3, 2 });
+            a += real * h + imag * swapped * signs;
+            std::memcpy (c.acc + 2 * k, &a, sizeof a);
+        }
+    }
+    for (; k < c.count; ++k)
+        multiplyAdd (c.x + 2 * k, c.h + 2 * k, c.acc + 2 * k);
+}
+
+// The filters run the same code in both variants.
+template <typename Chunk>
+TOVIN_LANE_INLINE void run (const Chunk& c, bool)
+{
+    run (c);
+}
+
 #undef TOVIN_LANE_INLINE
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -375,7 +415,7 @@ bool processorHasAvx2()
 template <typename Chunk>
 __attribute__ ((target ("avx2"))) void runWide (const Chunk& chunk) noexcept
 {
-    run (chunk);
+    run (chunk, true);
 }
 #else
 bool processorHasAvx2() { return false; }
@@ -383,14 +423,14 @@ bool processorHasAvx2() { return false; }
 template <typename Chunk>
 void runWide (const Chunk& chunk) noexcept
 {
-    run (chunk);
+    run (chunk, false);
 }
 #endif
 
 template <typename Chunk>
 void runBaseline (const Chunk& chunk) noexcept
 {
-    run (chunk);
+    run (chunk, false);
 }
 
 std::atomic<LaneVariant> active { processorHasAvx2() ? LaneVariant::avx2 : LaneVariant::sse2 };
@@ -423,4 +463,5 @@ bool selectLaneVariant (LaneVariant variant)
 void runLanes (const RotationChunk& chunk) noexcept { dispatch (chunk); }
 void runLanes (const SplitChunk& chunk) noexcept { dispatch (chunk); }
 void runLanes (const DecorrelatorChunk& chunk) noexcept { dispatch (chunk); }
+void runLanes (const ComplexProductChunk& chunk) noexcept { dispatch (chunk); }
 } // namespace wdsp

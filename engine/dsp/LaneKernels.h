@@ -107,8 +107,19 @@ struct DecorrelatorChunk
     double (*highPassState)[2][2] = nullptr;
 };
 
+// acc += x times h, complex values with interleaved real and imaginary parts
+// (the linear path's convolution, one partition).
+struct ComplexProductChunk
+{
+    int count = 0; // complex values
+    const double* x = nullptr;
+    const double* h = nullptr;
+    double* acc = nullptr;
+};
+
 // Audio thread, real-time safe: run one chunk with the active variant.
 void runLanes (const RotationChunk& chunk) noexcept;
+void runLanes (const ComplexProductChunk& chunk) noexcept;
 void runLanes (const SplitChunk& chunk) noexcept;
 void runLanes (const DecorrelatorChunk& chunk) noexcept;
 } // namespace wdsp

@@ -4,6 +4,7 @@
 #include "dsp/Decorrelator.h"
 #include "dsp/DspMath.h"
 #include "dsp/Hilbert.h"
+#include "dsp/LaneKernels.h"
 #include "dsp/SpreadEngine.h"
 
 #include <algorithm>
@@ -676,13 +677,8 @@ void LinearPath::Convolver::accumulate (const Spectrum& spectra, std::complex<do
         // The input spectrum part partitions old meets the filter's partition part.
         int slot = newestSlot + part;
         slot = slot >= numPartitions ? slot - numPartitions : slot;
-        const double* x = asDoubles (inputSpectra) + 2 * (size_t) slot * bins;
-        const double* h = asDoubles (spectra) + 2 * (size_t) part * bins;
-        for (size_t k = 0; k < 2 * bins; k += 2)
-        {
-            a[k] += x[k] * h[k] - x[k + 1] * h[k + 1];
-            a[k + 1] += x[k] * h[k + 1] + x[k + 1] * h[k];
-        }
+        runLanes (ComplexProductChunk { (int) bins, asDoubles (inputSpectra) + 2 * (size_t) slot * bins,
+                                        asDoubles (spectra) + 2 * (size_t) part * bins, a });
     }
 }
 } // namespace wdsp
