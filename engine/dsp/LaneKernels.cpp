@@ -297,11 +297,10 @@ constexpr int bandGroups = 8;
 
 TOVIN_LANE_INLINE void loadBands (Lanes (&to)[bandGroups], const double* from)
 {
-    double padded[bandGroups * 4] {};
-    for (int i = 0; i < numThirdOctaveBands; ++i)
-        padded[i] = from[i];
-    for (int g = 0; g < bandGroups; ++g)
-        to[g] = Lanes { padded[4 * g], padded[4 * g + 1], padded[4 * g + 2], padded[4 * g + 3] };
+    static_assert (numThirdOctaveBands == 4 * bandGroups - 1);
+    for (int g = 0; g + 1 < bandGroups; ++g)
+        std::memcpy (&to[g], from + 4 * g, sizeof (Lanes));
+    to[bandGroups - 1] = Lanes { from[28], from[29], from[30], 0.0 };
 }
 
 TOVIN_LANE_INLINE void storeBands (const Lanes (&from)[bandGroups], double* to)
@@ -327,6 +326,10 @@ TOVIN_LANE_INLINE void run (const DecorrelatorChunk& c)
     loadBands (steps, c.gainSteps);
     for (int s = 0; s < 4; ++s)
         loadBands (state[s], c.bandState[s]);
+    // A local copy, which stays in registers: the high-pass is the one
+    // recursion here from sample to sample that no lane runs beside.
+    double highPassState[2][2];
+    std::memcpy (highPassState, *c.highPassState, sizeof highPassState);
 
     for (int j = 0; j < c.count; ++j)
     {
@@ -356,8 +359,9 @@ TOVIN_LANE_INLINE void run (const DecorrelatorChunk& c)
         for (int i = 0; i + 1 < numThirdOctaveBands; i += 2)
             pairs += DoublePair { weighted[i], weighted[i + 1] };
         const double sum = pairs[0] + pairs[1] + weighted[numThirdOctaveBands - 1];
-        c.out[j] = c.highPass->processTwice (-sum, *c.highPassState);
+        c.out[j] = c.highPass->processTwice (-sum, highPassState);
     }
+    std::memcpy (*c.highPassState, highPassState, sizeof highPassState);
 
     storeBands (gains, c.gains);
     for (int s = 0; s < 4; ++s)
