@@ -4,6 +4,7 @@
 #include "dsp/Decorrelator.h"
 #include "dsp/DspMath.h"
 #include "dsp/Hilbert.h"
+#include "dsp/LaneKernels.h"
 #include "dsp/SpreadEngine.h"
 
 #include <algorithm>
@@ -41,20 +42,22 @@ Complex sectionResponse (const Biquad& s, Complex z1)
 double* asDoubles (LinearPath::Spectrum& s) { return reinterpret_cast<double*> (s.data()); }
 const double* asDoubles (const LinearPath::Spectrum& s) { return reinterpret_cast<const double*> (s.data()); }
 
-// target = gain x source for the first term of a sum, target += gain x source after it.
-void addScaled (double gain, const LinearPath::Spectrum& source, LinearPath::Spectrum& target, bool& started) noexcept
+// target = gain x source over n values for the first term of a sum, target +=
+// gain x source after it.
+void addScaled (double gain, const double* source, double* target, size_t n, bool& started) noexcept
 {
-    const double* in = asDoubles (source);
-    double* out = asDoubles (target);
-    const size_t n = 2 * target.size();
     if (started)
         for (size_t i = 0; i < n; ++i)
-            out[i] += gain * in[i];
+            target[i] += gain * source[i];
     else
         for (size_t i = 0; i < n; ++i)
-            out[i] = gain * in[i];
+            target[i] = gain * source[i];
     started = true;
 }
+
+// Values (real and imaginary parts) per block of the remix: the three targets'
+// blocks stay in the first-level cache while every filter streams past once.
+constexpr size_t remixBlock = 512;
 } // namespace
 
 double besselI0 (double x)
@@ -224,6 +227,9 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
             dryDelay[ch].length = latency();
         }
         frame.assign (2 * p, {});
+        frame[(size_t) (halfLength % partitionSize)] = 1.0;
+        fft.perform (frame.data(), false);
+        centreSpectrum.assign (frame.begin(), frame.begin() + (std::ptrdiff_t) (p + 1));
 
         // The quadrature filters turn the way the recursive all-pass pair does at 1 kHz.
         const Complex q = divide (hilbertBranchBResponse (1000.0, sampleRate), hilbertBranchAResponse (1000.0, sampleRate));
@@ -578,43 +584,73 @@ void LinearPath::processBlock (const SpreadEngine& engine) noexcept
 // designed bands; terms of weight 0 are skipped.
 void LinearPath::mixSpectra (const Filters& filters, const MixGains& gains) noexcept
 {
-    Spectrum& left = mixedSpectra[0];
-    Spectrum& right = mixedSpectra[1];
-    Spectrum& mid = mixedSpectra[2];
+    double* left = asDoubles (mixedSpectra[0]);
+    double* right = asDoubles (mixedSpectra[1]);
+    double* mid = asDoubles (mixedSpectra[2]);
     const int n = std::clamp (filters.layout.numBands, 0, maxBands);
+    const size_t count = 2 * mixedSpectra[0].size();
+    // The mid spectra's leading partitions are zero in every set and stay so.
+    const size_t midFrom = 2 * (size_t) firstMidPartition() * (size_t) (partitionSize + 1);
 
-    bool started = false;
-    for (int b = 0; b < n; ++b)
-        if (gains.cosGain[b] != 0.0)
-            addScaled (gains.cosGain[b], filters.bandSpectra[b], left, started);
-    if (! started)
-        std::fill (left.begin(), left.end(), Complex {});
-    std::copy (left.begin(), left.end(), right.begin());
-
-    const size_t count = 2 * left.size();
+    // The band filters add up to the unit impulse at the centre tap (to
+    // within 1e-12), so sum cos x band = impulse + sum (cos - 1) x band: fewer
+    // terms when most bands are not turned.
+    int direct = 0, besideCentre = 1;
     for (int b = 0; b < n; ++b)
     {
-        const double s = gains.sinGain[b];
-        if (s == 0.0)
-            continue;
-        const double* q = asDoubles (filters.quadratureSpectra[b]);
-        double* l = asDoubles (left);
-        double* r = asDoubles (right);
-        for (size_t i = 0; i < count; ++i)
-        {
-            const double v = s * q[i];
-            l[i] += v;
-            r[i] -= v;
-        }
+        direct += gains.cosGain[b] != 0.0 ? 1 : 0;
+        besideCentre += gains.cosGain[b] != 1.0 ? 1 : 0;
     }
+    const bool aroundCentre = besideCentre < direct;
+    const double* centre = asDoubles (centreSpectrum);
+    const size_t centreFrom = midFrom, centreTo = midFrom + 2 * (size_t) (partitionSize + 1);
 
-    mixedHasMid = false;
-    for (int b = 0; b < n; ++b)
+    for (size_t from = 0; from < count; from += remixBlock)
     {
-        if (gains.evenGain[b] != 0.0)
-            addScaled (gains.evenGain[b], filters.decorrEvenSpectra[b], mid, mixedHasMid);
-        if (gains.oddGain[b] != 0.0)
-            addScaled (gains.oddGain[b], filters.decorrOddSpectra[b], mid, mixedHasMid);
+        const size_t size = std::min (remixBlock, count - from);
+        double* l = left + from;
+        double* r = right + from;
+
+        bool started = false;
+        for (int b = 0; b < n; ++b)
+        {
+            const double g = aroundCentre ? gains.cosGain[b] - 1.0 : gains.cosGain[b];
+            if (g != 0.0)
+                addScaled (g, asDoubles (filters.bandSpectra[b]) + from, l, size, started);
+        }
+        if (! started)
+            std::fill (l, l + size, 0.0);
+        if (aroundCentre)
+            for (size_t i = std::max (from, centreFrom); i < std::min (from + size, centreTo); ++i)
+                left[i] += centre[i - centreFrom];
+        std::copy (l, l + size, r);
+
+        for (int b = 0; b < n; ++b)
+        {
+            const double s = gains.sinGain[b];
+            if (s == 0.0)
+                continue;
+            const double* q = asDoubles (filters.quadratureSpectra[b]) + from;
+            for (size_t i = 0; i < size; ++i)
+            {
+                const double v = s * q[i];
+                l[i] += v;
+                r[i] -= v;
+            }
+        }
+
+        mixedHasMid = false;
+        if (from + size <= midFrom)
+            continue;
+        for (int b = 0; b < n; ++b)
+        {
+            if (gains.evenGain[b] != 0.0)
+                addScaled (gains.evenGain[b], asDoubles (filters.decorrEvenSpectra[b]) + from, mid + from, size,
+                           mixedHasMid);
+            if (gains.oddGain[b] != 0.0)
+                addScaled (gains.oddGain[b], asDoubles (filters.decorrOddSpectra[b]) + from, mid + from, size,
+                           mixedHasMid);
+        }
     }
 }
 
@@ -630,7 +666,7 @@ void LinearPath::convolveInto (const Spectrum (&spectra)[3], bool withMid, doubl
     convolvers[1].accumulate (spectra[1], accumulators[1].data());
     if (withMid)
     {
-        convolvers[2].accumulate (spectra[2], accumulators[2].data());
+        convolvers[2].accumulate (spectra[2], accumulators[2].data(), firstMidPartition());
         for (size_t k = 0; k <= p; ++k)
         {
             accumulators[0][k] += accumulators[2][k];
@@ -660,22 +696,18 @@ void LinearPath::convolveInto (const Spectrum (&spectra)[3], bool withMid, doubl
     }
 }
 
-void LinearPath::Convolver::accumulate (const Spectrum& spectra, std::complex<double>* acc) const noexcept
+void LinearPath::Convolver::accumulate (const Spectrum& spectra, std::complex<double>* acc,
+                                        int firstPartition) const noexcept
 {
     const auto bins = (size_t) partitionSize + 1;
     double* a = reinterpret_cast<double*> (acc);
-    for (int part = 0; part < numPartitions; ++part)
+    for (int part = firstPartition; part < numPartitions; ++part)
     {
         // The input spectrum part partitions old meets the filter's partition part.
         int slot = newestSlot + part;
         slot = slot >= numPartitions ? slot - numPartitions : slot;
-        const double* x = asDoubles (inputSpectra) + 2 * (size_t) slot * bins;
-        const double* h = asDoubles (spectra) + 2 * (size_t) part * bins;
-        for (size_t k = 0; k < 2 * bins; k += 2)
-        {
-            a[k] += x[k] * h[k] - x[k + 1] * h[k + 1];
-            a[k + 1] += x[k] * h[k + 1] + x[k + 1] * h[k];
-        }
+        runLanes (ComplexProductChunk { (int) bins, asDoubles (inputSpectra) + 2 * (size_t) slot * bins,
+                                        asDoubles (spectra) + 2 * (size_t) part * bins, a });
     }
 }
 } // namespace wdsp

@@ -171,12 +171,17 @@ public:
 
     int latency() const noexcept { return halfLength + partitionSize; }
 
+    // The decorrelating filters have no taps before the centre tap, so the
+    // first halfLength / partitionSize partitions of their spectra are zero.
+    int firstMidPartition() const noexcept { return halfLength / partitionSize; }
+
     // Convolution state of one input signal.
     struct Convolver
     {
         // acc += input history times the partitioned spectra, partition p
-        // of the spectra meeting the input spectrum p partitions old.
-        void accumulate (const Spectrum& spectra, std::complex<double>* acc) const noexcept;
+        // of the spectra meeting the input spectrum p partitions old, from
+        // partition firstPartition on (those before it are all zero).
+        void accumulate (const Spectrum& spectra, std::complex<double>* acc, int firstPartition = 0) const noexcept;
 
         int partitionSize = 0;
         int numPartitions = 0;
@@ -212,6 +217,9 @@ public:
     Convolver convolvers[3]; // left, right, mid
     Spectrum mixedSpectra[3];
     Spectrum previousSpectra[3];
+    // The unit impulse at the centre tap as the spectrum of its partition
+    // (firstMidPartition()): the sum of every band filter.
+    Spectrum centreSpectrum;
     bool mixedHasMid = false; // the mid spectra of mixedSpectra are not all zero
     bool previousHasMid = false;
     std::vector<double> inputBlock[2];

@@ -543,12 +543,6 @@ void SpreadEngine::updateCrossovers()
         frequencies[i] = smoothedCrossovers[i];
     }
     crossovers.design (frequencies, designedCount, sampleRate);
-    for (int edge = 0; edge <= crossovers.numCrossovers; ++edge)
-    {
-        networkLowPass[edge] = PairBiquad (crossovers.lowPass[edge]);
-        networkHighPass[edge] = PairBiquad (crossovers.highPass[edge]);
-        networkAllPass[edge] = PairBiquad (crossovers.allPass[edge]);
-    }
     splitHighPassFreq = -1.0;
     updateListenFilters();
 }
@@ -622,101 +616,13 @@ void SpreadEngine::updateListenFilters()
         listenLowPass = PairBiquad (butterworthLowPass (crossovers.frequencies[s], sampleRate));
 }
 
-double SpreadEngine::decorrelate (double x, const Biquad& highPass)
+// The decorrelator over count samples of in, its band gains moving by gainSteps per sample.
+void SpreadEngine::decorrelate (const double* in, double* out, int count, const Biquad& highPass,
+                                const double* gainSteps)
 {
-    // Each band: its band-pass (transposed direct form II), then a first-order
-    // all-pass (c + z^-1) / (1 + c z^-1), weighted by its band gain.
-    double* s1 = bandState[0];
-    double* s2 = bandState[1];
-    double* previousBand = bandState[2];
-    double* previousAllPass = bandState[3];
-    double weighted[numBands];
-    for (int j = 0; j < numBands; ++j)
-    {
-        const double b = bandPass.b0[j] * x + s1[j];
-        s1[j] = bandPass.b1[j] * x - bandPass.a1[j] * b + s2[j];
-        s2[j] = bandPass.b2[j] * x - bandPass.a2[j] * b;
-        const double c = allPassCoeffs[j];
-        const double a = c * b + previousBand[j] - c * previousAllPass[j];
-        previousBand[j] = b;
-        previousAllPass[j] = a;
-        weighted[j] = bandGains[j] * a;
-    }
-
-    // Even and odd bands summed side by side: two short chains (one vector)
-    // instead of 31 additions in a row.
-    DoublePair pairs {};
-    for (int j = 0; j + 1 < numBands; j += 2)
-        pairs += DoublePair { weighted[j], weighted[j + 1] };
-    const double sum = pairs[0] + pairs[1] + weighted[numBands - 1];
-    return highPass.processTwice (-sum, decorrelatorHighPassState);
-}
-
-void SpreadEngine::hilbertBranches (ChannelState& state, double x, double& a, double& b)
-{
-    a = state.delayA;
-    state.delayA = processHilbertBranch (hilbertCoefficientsA, state.hilbertA, x);
-    b = processHilbertBranch (hilbertCoefficientsB, state.hilbertB, x);
-}
-
-double SpreadEngine::rotateChannel (ChannelState& state, double x, double sign)
-{
-    double a, b;
-    hilbertBranches (state, x, a, b);
-
-    const auto& rf = rangeFilters;
-    double below = 0.0, above = 0.0, inside = 0.0;
-
-    if (rf.lowEdgeOn)
-    {
-        below = rf.lowEdgeLowPass.processTwice (a, state.lowEdgeLowA);
-        a = rf.lowEdgeHighPass.processTwice (a, state.lowEdgeHighA);
-        b = rf.lowEdgeHighPass.processTwice (b, state.lowEdgeHighB);
-    }
-
-    if (rf.highEdgeOn)
-    {
-        inside = rf.highEdgeLowPass.processTwice (a, state.highEdgeLowA);
-        above = rf.highEdgeHighPass.processTwice (a, state.highEdgeHighA);
-        b = rf.highEdgeLowPass.processTwice (b, state.highEdgeLowB);
-        // The part below the range gets the high edge's all-pass phase too.
-        if (rf.lowEdgeOn)
-            below = rf.highEdgeLowPass.processTwice (below, state.belowLow)
-                    + rf.highEdgeHighPass.processTwice (below, state.belowHigh);
-    }
-    else
-    {
-        inside = a;
-    }
-
-    return cosHalf * inside + (above + below) + sign * sinHalf * b;
-}
-
-// Branches A (weighted by sectionCos) and B (by sectionSin) of both channels
-// through the crossover network, the two branches interleaved edge by edge.
-void SpreadEngine::splitBands (DoublePair& a, DoublePair& b)
-{
-    const int n = crossovers.numCrossovers;
-    DoublePair accA {}, accB {};
-    for (int i = 0; i <= n; ++i)
-    {
-        const PairBiquad& lowPass = networkLowPass[i];
-        const PairBiquad& highPass = networkHighPass[i];
-        const DoublePair lowA = lowPass.processTwice (a, splitA.lowPassState[i]);
-        const DoublePair lowB = lowPass.processTwice (b, splitB.lowPassState[i]);
-        a = highPass.processTwice (a, splitA.highPassState[i]);
-        b = highPass.processTwice (b, splitB.highPassState[i]);
-        if (i > 0)
-        {
-            const PairBiquad& allPass = networkAllPass[i];
-            accA = allPass.process (accA, splitA.allPassState[i]);
-            accB = allPass.process (accB, splitB.allPassState[i]);
-        }
-        accA = lowA * sectionCos[i] + accA;
-        accB = lowB * sectionSin[i] + accB;
-    }
-    a = a * sectionCos[n + 1] + accA;
-    b = b * sectionSin[n + 1] + accB;
+    runLanes (DecorrelatorChunk { count, in, out, bandPass.b0, bandPass.b1, bandPass.b2, bandPass.a1, bandPass.a2,
+                                  allPassCoeffs, bandGains, gainSteps, bandState, &highPass,
+                                  &decorrelatorHighPassState });
 }
 
 // Audio thread: the recursive path's set-up for a chunk: mode and listen
@@ -782,59 +688,57 @@ void SpreadEngine::beginRecursiveChunk (double correlation)
 // Audio thread: count samples of the recursive path, within one chunk.
 void SpreadEngine::processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count)
 {
+    // The global angle's per-sample ramps, then the chunk's filters at once,
+    // then the crossfades sample by sample.
+    float cosRamp[chunkSize], sinRamp[chunkSize], tanRamp[chunkSize];
+    for (int j = 0; j < count; ++j)
+    {
+        cosHalf += cosHalfStep;
+        sinHalf += sinHalfStep;
+        tanHalf += tanHalfStep;
+        cosRamp[j] = cosHalf;
+        sinRamp[j] = sinHalf;
+        tanRamp[j] = tanHalf;
+    }
+
+    double wideL[chunkSize], wideR[chunkSize], mid[chunkSize], d[chunkSize];
+    if (mode == 0)
+    {
+        runLanes (RotationChunk { count, inL, inR, cosRamp, sinRamp, channels, &rangeFilters, wideL, wideR });
+    }
+    else if (mode == 3)
+    {
+        double bL[chunkSize], bR[chunkSize];
+        runLanes (SplitChunk { count, inL, inR, channels, &crossovers, &splitA, &splitB, sectionCos, sectionSin,
+                               sectionCosSteps, sectionSinSteps, { wideL, wideR }, { bL, bR } });
+        for (int j = 0; j < count; ++j)
+            mid[j] = (wideL[j] + wideR[j]) * 0.5;
+        decorrelate (mid, d, count, splitHighPass, bandGainSteps);
+        for (int j = 0; j < count; ++j)
+        {
+            wideL[j] = wideL[j] + bL[j] + d[j];
+            wideR[j] = wideR[j] - bR[j] - d[j];
+        }
+    }
+    else
+    {
+        for (int j = 0; j < count; ++j)
+            mid[j] = ((double) inL[j] + inR[j]) * 0.5;
+        decorrelate (mid, d, count, mode == 1 ? decorrelatorHighPass : splitHighPass, bandGainSteps);
+        for (int j = 0; j < count; ++j)
+        {
+            const double dj = mode == 1 ? d[j] * tanRamp[j] : d[j];
+            wideL[j] = inL[j] + dj;
+            wideR[j] = inR[j] - dj;
+        }
+    }
+
     const double kc = correlationCoeff;
     for (int j = 0; j < count; ++j)
     {
         const double l = inL[j], r = inR[j];
         accumulateCorrelation (inputSxy, inputSxx, inputSyy, l, r, kc);
-
-        cosHalf += cosHalfStep;
-        sinHalf += sinHalfStep;
-        tanHalf += tanHalfStep;
-        if (mode != 0)
-            for (int b = 0; b < numBands; ++b)
-                bandGains[b] += bandGainSteps[b];
-
-        const double m = (l + r) * 0.5;
-        double oL = l, oR = r;
-        switch (mode)
-        {
-            case 0:
-                oL = rotateChannel (channels[0], l, 1.0);
-                oR = rotateChannel (channels[1], r, -1.0);
-                break;
-            case 1:
-            {
-                const double d = decorrelate (m, decorrelatorHighPass) * tanHalf;
-                oL = l + d;
-                oR = r - d;
-                break;
-            }
-            case 2:
-            {
-                const double d = decorrelate (m, splitHighPass);
-                oL = l + d;
-                oR = r - d;
-                break;
-            }
-            default:
-            {
-                for (int k = 0; k <= maxSections; ++k)
-                {
-                    sectionCos[k] += sectionCosSteps[k];
-                    sectionSin[k] += sectionSinSteps[k];
-                }
-                double aL, bL, aR, bR;
-                hilbertBranches (channels[0], l, aL, bL);
-                hilbertBranches (channels[1], r, aR, bR);
-                DoublePair a { aL, aR }, b { bL, bR };
-                splitBands (a, b);
-                const double d = decorrelate ((a[0] + a[1]) * 0.5, splitHighPass);
-                oL = a[0] + b[0] + d;
-                oR = a[1] - b[1] - d;
-                break;
-            }
-        }
+        double oL = wideL[j], oR = wideR[j];
 
         if (wetGain != wetTarget)
             wetGain = rampToward (wetGain, wetTarget, rampStep);

@@ -4,6 +4,7 @@
 #include "dsp/CrossoverNetwork.h"
 #include "dsp/DspMath.h"
 #include "dsp/Hilbert.h"
+#include "dsp/LaneKernels.h"
 #include "dsp/LinearPath.h"
 #include "dsp/RangeFilters.h"
 #include "dsp/ThirdOctave.h"
@@ -93,20 +94,7 @@ public:
     std::array<std::atomic<bool>, maxSections> sectionInPhase;
 
     // Recursive state of one channel.
-    struct ChannelState
-    {
-        double hilbertA[hilbertStages][4] {}; // per stage {x1, x2, y1, y2}
-        double hilbertB[hilbertStages][4] {};
-        double delayA = 0.0; // branch A output of the previous sample
-        double lowEdgeLowA[2][2] {};
-        double lowEdgeHighA[2][2] {};
-        double lowEdgeHighB[2][2] {};
-        double highEdgeLowA[2][2] {};
-        double highEdgeHighA[2][2] {};
-        double highEdgeLowB[2][2] {};
-        double belowLow[2][2] {};
-        double belowHigh[2][2] {};
-    };
+    using ChannelState = RecursiveChannelState;
 
 private:
     // A section's coefficients copied into both lanes, so that running a
@@ -147,10 +135,7 @@ private:
     void clearRecursiveState();
     void flushDenormals();
 
-    double decorrelate (double x, const Biquad& highPass);
-    double rotateChannel (ChannelState& state, double x, double sign);
-    void splitBands (DoublePair& a, DoublePair& b);
-    void hilbertBranches (ChannelState& state, double x, double& a, double& b);
+    void decorrelate (const double* in, double* out, int count, const Biquad& highPass, const double* gainSteps);
     void computeSectionCosSin (double* cosOut, double* sinOut) const;
     void updateSectionWeights();
     void updateListenFilters();
@@ -186,10 +171,6 @@ private:
     BasicCrossoverState<DoublePair> splitB;
     RangeFilters rangeFilters;
     CrossoverNetwork crossovers;
-    // The network's sections in pair form, refreshed with every design.
-    PairBiquad networkLowPass[CrossoverNetwork::maxEdges];
-    PairBiquad networkHighPass[CrossoverNetwork::maxEdges];
-    PairBiquad networkAllPass[CrossoverNetwork::maxEdges];
     float smoothedCrossovers[maxCrossovers] {};
     float designedCrossovers[maxCrossovers] {};
     int designedCount = 0;

@@ -139,6 +139,25 @@ TEST (LinearDesign, BandFiltersAddUpToTheImpulseAtTheCentre)
     }
 }
 
+// The remix and the convolution skip the decorrelators' leading partitions.
+TEST (LinearDesign, DecorrelatorSpectraAreExactlyZeroBeforeTheCentrePartition)
+{
+    for (const auto& c : rateCases)
+    {
+        SCOPED_TRACE (testing::Message() << c.fs << " Hz, quality " << c.quality);
+        auto path = preparedPath (c.fs, c.quality);
+        LinearPath::Filters filters;
+        path->designFilters (splitLayout (c.fs), filters);
+
+        const auto zeroBins = (size_t) (path->firstMidPartition() * (path->partitionSize + 1));
+        ASSERT_GT (zeroBins, 0u);
+        for (const auto* family : { filters.decorrEvenSpectra, filters.decorrOddSpectra })
+            for (int b = 1; b < 9; ++b)
+                for (size_t k = 0; k < zeroBins; ++k)
+                    ASSERT_EQ (family[b][k], Complex {}) << "band " << b << ", bin " << k;
+    }
+}
+
 TEST (LinearDesign, BandFiltersAreSymmetricAndQuadratureFiltersAntisymmetric)
 {
     auto path = preparedPath (48000.0, 0);
