@@ -409,7 +409,7 @@ void ZelTovinAudioProcessorEditor::timerCallback()
         splitStrip.setCrossovers (spaced, count);
     }
 
-    pushViewState();
+    pushViewState (crossoverHz, count);
 
     const float correlation = processorRef.engine.outputCorrelation.load();
     if (std::abs (correlation - lastCorrelation) > 0.004f)

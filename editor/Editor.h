@@ -162,8 +162,9 @@ public:
     static void clampCrossoversForStrip (const double* frequencies, int n, double fs, double* out);
     // Wires the frequency view's hooks and the strip's add button to the operations above.
     void wireEditingHooks();
-    // The timer's share for the frequency view: state, curve, spectrum, correlation.
-    void pushViewState();
+    // The timer's share for the frequency view: state, curve, spectrum,
+    // correlation; the active crossovers as the tick read them.
+    void pushViewState (const float* crossoverHz, int count);
 
     float dragStartWidth = 0.0f; // degrees, when the width drag began
     // The crossover being dragged, fixed at the drag's start, so that the drag

@@ -269,7 +269,7 @@ void ZelTovinAudioProcessorEditor::wireEditingHooks()
 }
 
 //==============================================================================
-void ZelTovinAudioProcessorEditor::pushViewState()
+void ZelTovinAudioProcessorEditor::pushViewState (const float* crossoverHz, int count)
 {
     auto& state = processorRef.apvts;
     auto& view = spreadView;
@@ -279,9 +279,8 @@ void ZelTovinAudioProcessorEditor::pushViewState()
     { return degreesToRadians (juce::jmin (inPhase ? 150.0f : 170.0f, 90.0f * juce::jlimit (0.0f, 2.0f, widthDegrees / 90.0f))); };
 
     // The sections; the curve is recomputed only when they changed.
-    const Crossovers active (processorRef);
     std::array<float, maxCrossovers> frequencies {};
-    std::copy (active.hz, active.hz + active.count, frequencies.begin());
+    std::copy (crossoverHz, crossoverHz + count, frequencies.begin());
     std::array<float, maxSections> angles {};
     std::array<bool, maxSections> on {}, inPhase {};
     bool anglesMoved = false;
@@ -294,11 +293,11 @@ void ZelTovinAudioProcessorEditor::pushViewState()
         anglesMoved = anglesMoved || std::abs (angles[s] - view.sectionAngle[s]) >= 0.002f;
     }
 
-    if (view.splitMode != splitShown || view.numCrossovers != active.count || view.crossoverHz != frequencies
+    if (view.splitMode != splitShown || view.numCrossovers != count || view.crossoverHz != frequencies
         || view.sectionOn != on || view.sectionInPhase != inPhase || anglesMoved)
     {
         view.splitMode = splitShown;
-        view.numCrossovers = active.count;
+        view.numCrossovers = count;
         view.crossoverHz = frequencies;
         view.sectionAngle = angles;
         view.sectionOn = on;
