@@ -381,7 +381,6 @@ TOVIN_LANE_INLINE void run (const ComplexProductChunk& c, bool wide)
     int k = 0;
     if (wide)
     {
-        using Order = long long __attribute__ ((vector_size (32)));
         const Lanes signs { -1.0, 1.0, -1.0, 1.0 };
         for (; k + 2 <= c.count; k += 2)
         {
@@ -389,9 +388,9 @@ TOVIN_LANE_INLINE void run (const ComplexProductChunk& c, bool wide)
             std::memcpy (&x, c.x + 2 * k, sizeof x);
             std::memcpy (&h, c.h + 2 * k, sizeof h);
             std::memcpy (&a, c.acc + 2 * k, sizeof a);
-            const Lanes real = __builtin_shuffle (x, Order { 0, 0, 2, 2 });
-            const Lanes imag = __builtin_shuffle (x, Order { 1, 1, 3, 3 });
-            const Lanes swapped = __builtin_shuffle (h, Order { 1, 0, 3, 2 });
+            const Lanes real = __builtin_shufflevector (x, x, 0, 0, 2, 2);
+            const Lanes imag = __builtin_shufflevector (x, x, 1, 1, 3, 3);
+            const Lanes swapped = __builtin_shufflevector (h, h, 1, 0, 3, 2);
             a += real * h + imag * swapped * signs;
             std::memcpy (c.acc + 2 * k, &a, sizeof a);
         }
