@@ -78,12 +78,13 @@ void ZelTovinAudioProcessor::prepareToPlay (double sampleRate, int)
         engine.setLinearQuality (lastLinearQuality.load());
         engine.linearRequested.exchange (lastLinearPhase.load());
         engine.prepare (sampleRate);
+        wantedLatency.store (latencyForEngine());
     }
 
     outputGain.reset (sampleRate, 0.02);
     outputGain.setCurrentAndTargetValue (outputGainTarget (bypassParameterOn()));
 
-    setLatencySamples (latencyForEngine());
+    reportLatency();
 }
 
 void ZelTovinAudioProcessor::pushSectionParameters()
@@ -247,12 +248,32 @@ void ZelTovinAudioProcessor::handleAsyncUpdate()
             engine.prepareLinearPath();
 
         engine.linearRequested.exchange (lastLinearPhase.load());
+        // Under the lock: a preparation on another thread may be changing
+        // the engine's rate.
+        wantedLatency.store (latencyForEngine());
     }
 
     if (qualityChanged)
         suspendProcessing (false);
 
-    setLatencySamples (latencyForEngine());
+    reportLatency();
+}
+
+void ZelTovinAudioProcessor::reportLatency()
+{
+    // Whichever thread takes the flag reports, then looks again: a latency
+    // published meanwhile by the other thread (or by a host callback inside
+    // the report, which may prepare again) is reported by the same loop.
+    // No thread waits for another, and no lock is held while the host is told.
+    while (! reportingLatency.exchange (true))
+    {
+        const int latency = wantedLatency.load();
+        setLatencySamples (latency);
+        reportingLatency.store (false);
+
+        if (wantedLatency.load() == latency)
+            return;
+    }
 }
 
 int ZelTovinAudioProcessor::getActiveCrossovers (float* frequencies, int* indices) const

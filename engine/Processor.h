@@ -67,6 +67,7 @@ private:
     float outputGainTarget (bool bypassed) const;
     bool bypassParameterOn() const;
     int latencyForEngine() const;
+    void reportLatency();
 
     std::atomic<float>* widthParam = nullptr;
     std::atomic<float>* rangeLowParam = nullptr;
@@ -86,6 +87,12 @@ private:
     std::atomic<float>* linearQualityParam = nullptr;
     std::atomic<int> lastLinearQuality { 0 };
     std::atomic<bool> unusableRate { false }; // the last preparation had no usable sample rate
+
+    // The latency of the engine's last preparation or update, written under
+    // linearPrepareMutex; reportLatency hands it to the framework from
+    // whichever thread holds reportingLatency.
+    std::atomic<int> wantedLatency { 0 };
+    std::atomic<bool> reportingLatency { false };
 
     // Written by the audio thread, read by the editor; relaxed atomics keep
     // the hand-off free of data races at no cost to the writer.
