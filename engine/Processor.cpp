@@ -56,9 +56,9 @@ bool ZelTovinAudioProcessor::bypassParameterOn() const
 
 void ZelTovinAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    // A rate of 0 or less (or NaN) is the host's fault: nothing can be
-    // derived from it, so the plug-in stays silent until a usable one comes.
-    unusableRate.store (! (sampleRate > 0.0));
+    // A rate outside the designs' range (0, NaN, infinity, a denormal) is the
+    // host's fault: the plug-in stays silent until a usable one comes.
+    unusableRate.store (! isUsableSampleRate (sampleRate));
     if (unusableRate.load())
         return;
 
@@ -215,6 +215,11 @@ void ZelTovinAudioProcessor::applyOutputGain (float* left, float* right, int num
         juce::FloatVectorOperations::multiply (left, g, numSamples);
         juce::FloatVectorOperations::multiply (right, g, numSamples);
     }
+}
+
+bool ZelTovinAudioProcessor::isUsableSampleRate (double sampleRate)
+{
+    return sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate;
 }
 
 int ZelTovinAudioProcessor::latencyForEngine() const

@@ -18,6 +18,15 @@ public:
     static constexpr int scopeSize = 16384; // power of two: positions wrap by masking
     static constexpr int maxActiveCrossovers = params::numCrossovers;
 
+    // Rates the engine's designs hold for. From 800 Hz, where the 40 ms
+    // control smoothing still spans a 32-sample chunk, to 2.4 MHz, where the
+    // quadrature all-pass pair's 90-degree band (20 Hz x rate / 48 kHz
+    // upwards) still starts below 1 kHz, the frequency at which the linear
+    // path sets its quadrature polarity. Any other rate leaves the plug-in silent.
+    static constexpr double lowestSampleRate = 800.0;
+    static constexpr double highestSampleRate = 2.4e6;
+    static bool isUsableSampleRate (double sampleRate);
+
     ZelTovinAudioProcessor();
     ~ZelTovinAudioProcessor() override;
 
