@@ -222,6 +222,13 @@ bool ZelTovinAudioProcessor::isUsableSampleRate (double sampleRate)
     return sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate;
 }
 
+double ZelTovinAudioProcessor::getTailLengthSeconds() const
+{
+    // With linear phase on, the tail comes out delayed by the path's latency.
+    const double rate = currentSampleRate.load();
+    return fixedTailSeconds + (rotationTailSamples + wantedLatency.load()) / rate;
+}
+
 int ZelTovinAudioProcessor::latencyForEngine() const
 {
     // A linear path that could not be prepared leaves the recursive path playing.

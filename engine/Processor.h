@@ -38,7 +38,7 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    double getTailLengthSeconds() const override { return 0.1; }
+    double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParam; }
@@ -77,6 +77,15 @@ private:
     bool bypassParameterOn() const;
     int latencyForEngine() const;
     void reportLatency();
+
+    // How long the output takes to fall below -100 dBFS after full-scale
+    // input stops, with margin: the decorrelator's third-octave bands (in
+    // phase) and the range filters and crossovers ring for a fixed time, up
+    // to 0.8 s; the quadrature all-pass pair (rotation) for a fixed number of
+    // samples, up to 7300, since its band scales with the rate. Both are
+    // added, since a split may run both.
+    static constexpr double fixedTailSeconds = 1.0;
+    static constexpr double rotationTailSamples = 8192.0;
 
     std::atomic<float>* widthParam = nullptr;
     std::atomic<float>* rangeLowParam = nullptr;
