@@ -56,9 +56,9 @@ bool ZelTovinAudioProcessor::bypassParameterOn() const
 
 void ZelTovinAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    // A rate of 0 or less (or NaN) is the host's fault: nothing can be
-    // derived from it, so the plug-in stays silent until a usable one comes.
-    unusableRate.store (! (sampleRate > 0.0));
+    // A rate outside the designs' range (0, NaN, infinity, a denormal) is the
+    // host's fault: the plug-in stays silent until a usable one comes.
+    unusableRate.store (! isUsableSampleRate (sampleRate));
     if (unusableRate.load())
         return;
 
@@ -78,12 +78,13 @@ void ZelTovinAudioProcessor::prepareToPlay (double sampleRate, int)
         engine.setLinearQuality (lastLinearQuality.load());
         engine.linearRequested.exchange (lastLinearPhase.load());
         engine.prepare (sampleRate);
+        wantedLatency.store (latencyForEngine());
     }
 
     outputGain.reset (sampleRate, 0.02);
     outputGain.setCurrentAndTargetValue (outputGainTarget (bypassParameterOn()));
 
-    setLatencySamples (latencyForEngine());
+    reportLatency();
 }
 
 void ZelTovinAudioProcessor::pushSectionParameters()
@@ -216,6 +217,18 @@ void ZelTovinAudioProcessor::applyOutputGain (float* left, float* right, int num
     }
 }
 
+bool ZelTovinAudioProcessor::isUsableSampleRate (double sampleRate)
+{
+    return sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate;
+}
+
+double ZelTovinAudioProcessor::getTailLengthSeconds() const
+{
+    // With linear phase on, the tail comes out delayed by the path's latency.
+    const double rate = currentSampleRate.load();
+    return fixedTailSeconds + (rotationTailSamples + wantedLatency.load()) / rate;
+}
+
 int ZelTovinAudioProcessor::latencyForEngine() const
 {
     // A linear path that could not be prepared leaves the recursive path playing.
@@ -247,12 +260,32 @@ void ZelTovinAudioProcessor::handleAsyncUpdate()
             engine.prepareLinearPath();
 
         engine.linearRequested.exchange (lastLinearPhase.load());
+        // Under the lock: a preparation on another thread may be changing
+        // the engine's rate.
+        wantedLatency.store (latencyForEngine());
     }
 
     if (qualityChanged)
         suspendProcessing (false);
 
-    setLatencySamples (latencyForEngine());
+    reportLatency();
+}
+
+void ZelTovinAudioProcessor::reportLatency()
+{
+    // Whichever thread takes the flag reports, then looks again: a latency
+    // published meanwhile by the other thread (or by a host callback inside
+    // the report, which may prepare again) is reported by the same loop.
+    // No thread waits for another, and no lock is held while the host is told.
+    while (! reportingLatency.exchange (true))
+    {
+        const int latency = wantedLatency.load();
+        setLatencySamples (latency);
+        reportingLatency.store (false);
+
+        if (wantedLatency.load() == latency)
+            return;
+    }
 }
 
 int ZelTovinAudioProcessor::getActiveCrossovers (float* frequencies, int* indices) const

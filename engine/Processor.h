@@ -18,6 +18,15 @@ public:
     static constexpr int scopeSize = 16384; // power of two: positions wrap by masking
     static constexpr int maxActiveCrossovers = params::numCrossovers;
 
+    // Rates the engine's designs hold for. From 800 Hz, where the 40 ms
+    // control smoothing still spans a 32-sample chunk, to 2.4 MHz, where the
+    // quadrature all-pass pair's 90-degree band (20 Hz x rate / 48 kHz
+    // upwards) still starts below 1 kHz, the frequency at which the linear
+    // path sets its quadrature polarity. Any other rate leaves the plug-in silent.
+    static constexpr double lowestSampleRate = 800.0;
+    static constexpr double highestSampleRate = 2.4e6;
+    static bool isUsableSampleRate (double sampleRate);
+
     ZelTovinAudioProcessor();
     ~ZelTovinAudioProcessor() override;
 
@@ -29,7 +38,7 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    double getTailLengthSeconds() const override { return 0.1; }
+    double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParam; }
@@ -67,6 +76,16 @@ private:
     float outputGainTarget (bool bypassed) const;
     bool bypassParameterOn() const;
     int latencyForEngine() const;
+    void reportLatency();
+
+    // How long the output takes to fall below -100 dBFS after full-scale
+    // input stops, with margin: the decorrelator's third-octave bands (in
+    // phase) and the range filters and crossovers ring for a fixed time, up
+    // to 0.8 s; the quadrature all-pass pair (rotation) for a fixed number of
+    // samples, up to 7300, since its band scales with the rate. Both are
+    // added, since a split may run both.
+    static constexpr double fixedTailSeconds = 1.0;
+    static constexpr double rotationTailSamples = 8192.0;
 
     std::atomic<float>* widthParam = nullptr;
     std::atomic<float>* rangeLowParam = nullptr;
@@ -86,6 +105,12 @@ private:
     std::atomic<float>* linearQualityParam = nullptr;
     std::atomic<int> lastLinearQuality { 0 };
     std::atomic<bool> unusableRate { false }; // the last preparation had no usable sample rate
+
+    // The latency of the engine's last preparation or update, written under
+    // linearPrepareMutex; reportLatency hands it to the framework from
+    // whichever thread holds reportingLatency.
+    std::atomic<int> wantedLatency { 0 };
+    std::atomic<bool> reportingLatency { false };
 
     // Written by the audio thread, read by the editor; relaxed atomics keep
     // the hand-off free of data races at no cost to the writer.

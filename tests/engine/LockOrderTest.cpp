@@ -78,3 +78,32 @@ TEST (ProcessorThreads, PrepareUnderTheCallbackLockAndQualityUpdatesNeverDeadloc
     p.handleAsyncUpdate();
     EXPECT_EQ (p.engine.linearQuality.load(), juce::roundToInt (rawParam (p, "linear_quality")));
 }
+
+// Preparations at changing rates on one thread and quality updates on the
+// other both report the latency; once both have ended, the reported latency
+// is that of the engine's final state, not a stale value from a report that
+// was overtaken.
+TEST (ProcessorThreads, LatencyReportedFromBothThreadsEndsAtTheFinalState)
+{
+    ZelTovinAudioProcessor p;
+    setParam (p, "linear_phase", 1.0f);
+    p.prepareToPlay (48000.0, 64);
+
+    runWithWatchdog (
+        [&p]
+        {
+            for (int i = 0; i < rounds; ++i)
+                p.prepareToPlay (i % 3 == 0 ? 96000.0 : 48000.0, 64);
+        },
+        [&p]
+        {
+            for (int i = 0; i < rounds; ++i)
+            {
+                setParam (p, "linear_quality", (float) (i % 2));
+                p.handleAsyncUpdate();
+            }
+        });
+
+    ASSERT_TRUE (p.engine.linearReady.load());
+    EXPECT_EQ (p.getLatencySamples(), wdsp::LinearPath::sizesFor (p.engine.sampleRate, p.engine.linearQuality.load()).latency());
+}

@@ -329,7 +329,6 @@ TEST (Processor, IdentityAndProgram)
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getProgramName (0), "Default");
     EXPECT_EQ (p.getBypassParameter(), p.apvts.getParameter ("bypass"));
-    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 0.1);
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_TRUE (p.hasEditor());
