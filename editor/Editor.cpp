@@ -194,6 +194,9 @@ ZelTovinAudioProcessorEditor::ZelTovinAudioProcessorEditor (ZelTovinAudioProcess
 
 ZelTovinAudioProcessorEditor::~ZelTovinAudioProcessorEditor()
 {
+    // A width or crossover drag still running ends its gesture, so the host
+    // does not keep the parameter touched after the window closed.
+    spreadView.endDrag();
     stopTimer();
     // A menu still open when the host closes the window would outlive the
     // window and its look-and-feel, and stay modal.
