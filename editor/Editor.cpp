@@ -271,12 +271,17 @@ void ZelTovinAudioProcessorEditor::paint (juce::Graphics& g)
     const auto& theme = *glassLookAndFeel.theme;
     // The backdrop covers the whole window over the background colour, with
     // the two panels of the current layout drawn into it (the title above
-    // them never overlaps them). Built once, again only when the layout
-    // changes or the window moves to a display of another scale.
+    // them never overlaps them). The grain texture is built once per display
+    // scale; a layout change only copies it and draws the panels again.
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (backgroundImage.getWidth() != juce::roundToInt (logicalWidth * scale * pixelScale) || backgroundSplit != splitShown)
+    if (backdropTexture.getWidth() != juce::roundToInt (logicalWidth * scale * pixelScale))
     {
-        backgroundImage = makeBackdrop (theme.background, pixelScale);
+        backdropTexture = makeBackdrop (theme.background, pixelScale);
+        backgroundImage = {};
+    }
+    if (! backgroundImage.isValid() || backgroundSplit != splitShown)
+    {
+        backgroundImage = backdropTexture.createCopy();
         backgroundSplit = splitShown;
         juce::Graphics panels (backgroundImage);
         panels.addTransform (juce::AffineTransform::scale (scale * pixelScale));

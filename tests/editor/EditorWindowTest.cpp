@@ -1,6 +1,7 @@
 // The window: fixed size, the two layouts, the header row and the scaling.
 #include "EditorTestSupport.h"
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -104,6 +105,61 @@ TEST (EditorWindow, ModeFollowsSplitParameterWithinOneTick)
     enterSplitMode (s, false);
     EXPECT_TRUE (e.inPhaseToggle.isVisible());
     EXPECT_FALSE (e.splitStrip.isVisible());
+}
+
+// The window painted into an image at a display scale.
+void paintAt (Editor& e, float pixelScale)
+{
+    e.createComponentSnapshot (e.getLocalBounds(), true, pixelScale);
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), static_cast<size_t> (a.getWidth() * pa.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+// The backdrop's grain depends only on the display scale: a layout switch
+// draws just the panels again, over a copy of it.
+TEST (EditorBackdrop, GrainIsBuiltOncePerDisplayScale)
+{
+    EditorUnderTest s;
+    auto& e = *s.editor;
+    paintAt (e, 1.0f);
+    const auto grain = e.backdropTexture.getPixelData();
+    const auto singleBand = e.backgroundImage.getPixelData();
+
+    enterSplitMode (s, true);
+    paintAt (e, 1.0f);
+    EXPECT_EQ (e.backdropTexture.getPixelData().get(), grain.get());
+    EXPECT_NE (e.backgroundImage.getPixelData().get(), singleBand.get());
+
+    paintAt (e, 2.0f);
+    EXPECT_NE (e.backdropTexture.getPixelData().get(), grain.get());
+    EXPECT_EQ (e.backdropTexture.getWidth(), 1776);
+    EXPECT_EQ (e.backgroundImage.getWidth(), 1776);
+}
+
+// After a switch, either way, the backdrop is the one a window opened in that
+// layout paints.
+TEST (EditorBackdrop, SwitchedLayoutLooksAsIfOpenedInIt)
+{
+    for (const bool split : { true, false })
+    {
+        EditorUnderTest switched, opened;
+        enterSplitMode (switched, ! split);
+        paintAt (*switched.editor, 1.0f);
+        enterSplitMode (switched, split);
+        enterSplitMode (opened, split);
+        paintAt (*switched.editor, 1.0f);
+        paintAt (*opened.editor, 1.0f);
+        EXPECT_TRUE (samePixels (switched.editor->backgroundImage, opened.editor->backgroundImage)) << (split ? "split" : "single band");
+    }
 }
 
 TEST (EditorWindow, HeaderSwitchesPackAgainstRightEdgeWithSixPixelGaps)
