@@ -65,6 +65,25 @@ juce::Image makeBackdrop (juce::Colour background, float pixelScale)
     return image;
 }
 
+// Releases every slider inside c that is being dragged, as the mouse would:
+// its attachment then ends the parameter's gesture.
+void releaseDraggedSliders (juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+    {
+        releaseDraggedSliders (*child);
+        auto* slider = dynamic_cast<juce::Slider*> (child);
+        if (slider == nullptr || slider->getThumbBeingDragged() < 0)
+            continue;
+
+        const auto now = juce::Time::getCurrentTime();
+        slider->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure,
+                           juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                           juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, slider, slider, now, {}, now, 1,
+                           false });
+    }
+}
+
 static_assert (sizeof (ZelTovinAudioProcessorEditor::scopeSamples) / sizeof (float) == ZelTovinAudioProcessor::scopeSize,
                "the editor copies the whole mid ring");
 } // namespace
@@ -194,9 +213,11 @@ ZelTovinAudioProcessorEditor::ZelTovinAudioProcessorEditor (ZelTovinAudioProcess
 
 ZelTovinAudioProcessorEditor::~ZelTovinAudioProcessorEditor()
 {
-    // A width or crossover drag still running ends its gesture, so the host
-    // does not keep the parameter touched after the window closed.
+    // Drags still running end their gestures, so the host does not keep a
+    // parameter touched after the window closed (the range control ends its
+    // own as it goes).
     spreadView.endDrag();
+    releaseDraggedSliders (*this);
     stopTimer();
     // A menu still open when the host closes the window would outlive the
     // window and its look-and-feel, and stay modal.

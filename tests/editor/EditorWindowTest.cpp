@@ -2,7 +2,9 @@
 #include "EditorTestSupport.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 using editortest::EditorUnderTest;
@@ -161,6 +163,48 @@ TEST (EditorBackdrop, SwitchedLayoutLooksAsIfOpenedInIt)
         EXPECT_TRUE (samePixels (switched.editor->backgroundImage, opened.editor->backgroundImage)) << (split ? "split" : "single band");
     }
 }
+
+struct ControlDragCase
+{
+    std::string label;
+    bool split;
+    std::function<juce::Component& (Editor&)> control;
+};
+
+class ClosingMidDrag : public testing::TestWithParam<ControlDragCase>
+{
+};
+
+// A control still being dragged when the window closes ends its gesture: the
+// host does not keep the parameter touched.
+TEST_P (ClosingMidDrag, EndsTheControlsGesture)
+{
+    const auto& c = GetParam();
+    EditorUnderTest s;
+    enterSplitMode (s, c.split);
+    editortest::GestureLog log (s.processor);
+
+    auto& control = c.control (*s.editor);
+    const auto centre = control.getLocalBounds().getCentre().toFloat();
+    control.mouseDown (editortest::mouseEventAt (control, centre));
+    control.mouseDrag (editortest::mouseEventAt (control, centre.translated (6.0f, 0.0f), centre,
+                                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1));
+    ASSERT_EQ (log.open.size(), 1u);
+    const auto dragged = log.open.front();
+
+    s.editor.reset();
+    EXPECT_TRUE (log.open.empty());
+    EXPECT_EQ (log[dragged].ends, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Controls, ClosingMidDrag,
+    testing::Values (ControlDragCase { "WidthSlider", false, [] (Editor& e) -> juce::Component& { return e.widthSlider; } },
+                     ControlDragCase { "OutputSlider", false, [] (Editor& e) -> juce::Component& { return e.outputSlider; } },
+                     ControlDragCase { "RangeControl", false, [] (Editor& e) -> juce::Component& { return e.rangeFilet; } },
+                     ControlDragCase { "SectionWidthSlider", true,
+                                       [] (Editor& e) -> juce::Component& { return e.splitStrip.cards[0].widthSlider; } }),
+    editortest::ByLabel());
 
 TEST (EditorWindow, HeaderSwitchesPackAgainstRightEdgeWithSixPixelGaps)
 {

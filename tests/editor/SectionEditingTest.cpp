@@ -520,7 +520,7 @@ TEST (ViewState, CurveFollowsTheWidthAndIsRecomputedOnlyOnChange)
 //==============================================================================
 // The view's two drags, in split mode with crossovers at 200, 500 and 1200 Hz,
 // section 3 of 4 selected (width 100), from the press to the point dragged to.
-struct DragCase
+struct ViewDragCase
 {
     std::string label;
     double pressHz;
@@ -531,7 +531,7 @@ struct DragCase
     float after;           // its value at the point dragged to
 };
 
-class DragInProgress : public testing::TestWithParam<DragCase>
+class DragInProgress : public testing::TestWithParam<ViewDragCase>
 {
 protected:
     DragInProgress()
@@ -603,6 +603,6 @@ TEST_P (DragInProgress, ClosingTheWindowEndsItsGesture)
 // Split layout, H = 114: 20 px up from above the centre line add
 // 20 x 180 / 82.08 degrees, which the width parameter rounds to 144.
 INSTANTIATE_TEST_SUITE_P (SplitMode, DragInProgress,
-                          testing::Values (DragCase { "WidthOfSection3", 800.0, -40.0f, 800.0, -60.0f, "s3_width", 144.0f },
-                                           DragCase { "Crossover2", 500.0, 0.0f, 700.0, 0.0f, "xover2", 700.0f }),
+                          testing::Values (ViewDragCase { "WidthOfSection3", 800.0, -40.0f, 800.0, -60.0f, "s3_width", 144.0f },
+                                           ViewDragCase { "Crossover2", 500.0, 0.0f, 700.0, 0.0f, "xover2", 700.0f }),
                           editortest::ByLabel());
