@@ -65,6 +65,25 @@ juce::Image makeBackdrop (juce::Colour background, float pixelScale)
     return image;
 }
 
+// Releases every slider inside c that is being dragged, as the mouse would:
+// its attachment then ends the parameter's gesture.
+void releaseDraggedSliders (juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+    {
+        releaseDraggedSliders (*child);
+        auto* slider = dynamic_cast<juce::Slider*> (child);
+        if (slider == nullptr || slider->getThumbBeingDragged() < 0)
+            continue;
+
+        const auto now = juce::Time::getCurrentTime();
+        slider->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure,
+                           juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                           juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, slider, slider, now, {}, now, 1,
+                           false });
+    }
+}
+
 static_assert (sizeof (ZelTovinAudioProcessorEditor::scopeSamples) / sizeof (float) == ZelTovinAudioProcessor::scopeSize,
                "the editor copies the whole mid ring");
 } // namespace
@@ -194,6 +213,11 @@ ZelTovinAudioProcessorEditor::ZelTovinAudioProcessorEditor (ZelTovinAudioProcess
 
 ZelTovinAudioProcessorEditor::~ZelTovinAudioProcessorEditor()
 {
+    // Drags still running end their gestures, so the host does not keep a
+    // parameter touched after the window closed (the range control ends its
+    // own as it goes).
+    spreadView.endDrag();
+    releaseDraggedSliders (*this);
     stopTimer();
     // A menu still open when the host closes the window would outlive the
     // window and its look-and-feel, and stay modal.
@@ -268,12 +292,17 @@ void ZelTovinAudioProcessorEditor::paint (juce::Graphics& g)
     const auto& theme = *glassLookAndFeel.theme;
     // The backdrop covers the whole window over the background colour, with
     // the two panels of the current layout drawn into it (the title above
-    // them never overlaps them). Built once, again only when the layout
-    // changes or the window moves to a display of another scale.
+    // them never overlaps them). The grain texture is built once per display
+    // scale; a layout change only copies it and draws the panels again.
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (backgroundImage.getWidth() != juce::roundToInt (logicalWidth * scale * pixelScale) || backgroundSplit != splitShown)
+    if (backdropTexture.getWidth() != juce::roundToInt (logicalWidth * scale * pixelScale))
     {
-        backgroundImage = makeBackdrop (theme.background, pixelScale);
+        backdropTexture = makeBackdrop (theme.background, pixelScale);
+        backgroundImage = {};
+    }
+    if (! backgroundImage.isValid() || backgroundSplit != splitShown)
+    {
+        backgroundImage = backdropTexture.createCopy();
         backgroundSplit = splitShown;
         juce::Graphics panels (backgroundImage);
         panels.addTransform (juce::AffineTransform::scale (scale * pixelScale));

@@ -105,7 +105,10 @@ public:
     std::unique_ptr<juce::ParameterAttachment> qualityAttachment;
     ZelTovinAudioProcessor& processorRef;
     GlassMenuLnf glassLookAndFeel;
-    juce::Image backgroundImage; // the backdrop with its panels in physical pixels, built on the first paint
+    // The backdrop's grain texture over the background colour, in physical
+    // pixels at the display scale it was built for; built on the first paint.
+    juce::Image backdropTexture;
+    juce::Image backgroundImage; // backdropTexture with the panels of the current layout
     bool backgroundSplit = false; // the layout whose panels backgroundImage holds
     SpreadView spreadView;
     zel::CappedSlider widthSlider;

@@ -16,6 +16,11 @@ RangeFilet::RangeFilet (juce::RangedAudioParameter& low, juce::RangedAudioParame
     startTimerHz (30);
 }
 
+RangeFilet::~RangeFilet()
+{
+    endDrag();
+}
+
 float RangeFilet::positionOf (const juce::MouseEvent& e) const
 {
     const float t = static_cast<float> (e.x - 1) / static_cast<float> (juce::jmax (getWidth() - 2, 1));
@@ -54,6 +59,11 @@ void RangeFilet::mouseDrag (const juce::MouseEvent& e)
 }
 
 void RangeFilet::mouseUp (const juce::MouseEvent&)
+{
+    endDrag();
+}
+
+void RangeFilet::endDrag()
 {
     if (draggedParameter != nullptr)
         draggedParameter->endChangeGesture();

@@ -12,6 +12,8 @@ class RangeFilet : public juce::Component,
 {
 public:
     RangeFilet (juce::RangedAudioParameter& low, juce::RangedAudioParameter& high);
+    // A drag still running when the control goes away ends its gesture.
+    ~RangeFilet() override;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -24,6 +26,7 @@ public:
 private:
     void timerCallback() override;
     float positionOf (const juce::MouseEvent&) const;
+    void endDrag();
 
     juce::RangedAudioParameter* lowParameter;
     juce::RangedAudioParameter* highParameter;

@@ -67,6 +67,11 @@ SpreadView::SpreadView()
     setWantsKeyboardFocus (true);
 }
 
+SpreadView::~SpreadView()
+{
+    endDrag();
+}
+
 SpreadView::Geometry SpreadView::geometry() const { return Geometry (*this); }
 
 int SpreadView::crossoverCount() const { return juce::jlimit (0, maxCrossovers, numCrossovers); }
@@ -209,7 +214,8 @@ void SpreadView::mouseExit (const juce::MouseEvent&)
 
 void SpreadView::mouseDown (const juce::MouseEvent& e)
 {
-    if (splitMode)
+    // Only a view on screen can take the focus.
+    if (splitMode && isShowing())
         grabKeyboardFocus();
 
     if (e.mods.isRightButtonDown())
@@ -268,7 +274,9 @@ void SpreadView::mouseDrag (const juce::MouseEvent& e)
     }
 }
 
-void SpreadView::mouseUp (const juce::MouseEvent& e)
+bool SpreadView::isDragging() const { return widthDragging || draggedCrossover >= 0; }
+
+void SpreadView::endDrag()
 {
     if (widthDragging)
     {
@@ -279,12 +287,20 @@ void SpreadView::mouseUp (const juce::MouseEvent& e)
     }
     else if (draggedCrossover >= 0)
     {
-        if (onCrossoverDragEnd)
-            onCrossoverDragEnd (draggedCrossover);
+        const int crossover = draggedCrossover;
         draggedCrossover = -1;
-        setHoveredCrossover (crossoverAt (e.position));
+        if (onCrossoverDragEnd)
+            onCrossoverDragEnd (crossover);
         repaint();
     }
+}
+
+void SpreadView::mouseUp (const juce::MouseEvent& e)
+{
+    const bool crossoverReleased = ! widthDragging && draggedCrossover >= 0;
+    endDrag();
+    if (crossoverReleased)
+        setHoveredCrossover (crossoverAt (e.position));
 }
 
 void SpreadView::mouseDoubleClick (const juce::MouseEvent& e)
@@ -293,11 +309,7 @@ void SpreadView::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     if (draggedCrossover >= 0)
-    {
-        if (onCrossoverDragEnd)
-            onCrossoverDragEnd (draggedCrossover);
-        draggedCrossover = -1;
-    }
+        endDrag();
 
     // Also in single-band mode: the owner then switches split mode on.
     if (crossoverAt (e.position) < 0 && e.position.x >= plotLeft && e.position.x <= geometry().right && onAddCrossover)
@@ -317,7 +329,9 @@ bool SpreadView::keyPressed (const juce::KeyPress& key)
     if (! splitMode || selectedSection < 0 || (code != juce::KeyPress::deleteKey && code != juce::KeyPress::backspaceKey))
         return false;
 
-    if (onDeleteSection)
+    // A drag keeps the layout it began on, so its section and its gesture stay
+    // the same to the release: the key is used up and deletes nothing.
+    if (! isDragging() && onDeleteSection)
         onDeleteSection (selectedSection);
     return true;
 }

@@ -28,6 +28,8 @@ public:
     using Complex = std::complex<double>;
 
     SpreadView();
+    // A drag still running when the view goes away ends its gesture.
+    ~SpreadView() override;
 
     // Recomputes curveUpper, curveLower and, in split mode, designedCrossoverHz
     // from the state members. Called by the owner when that state changed.
@@ -39,6 +41,13 @@ public:
     // Text shown in place of the readout while a width drag runs.
     void setDragReadout (const juce::String& text);
     void setHoveredCrossover (int crossover);
+
+    // A width or crossover drag is in progress.
+    bool isDragging() const;
+    // Ends the drag in progress, if any, as a release would: its end hook is
+    // called once, so the host sees the gesture end. The owner calls it before
+    // it goes away.
+    void endDrag();
 
     // Crossover whose line lies within 6.5 px of the point (split mode, in the
     // hit band), else -1. On a tie the lower index wins.

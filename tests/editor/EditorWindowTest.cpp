@@ -1,7 +1,10 @@
 // The window: fixed size, the two layouts, the header row and the scaling.
 #include "EditorTestSupport.h"
 
+#include <cstring>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 using editortest::EditorUnderTest;
@@ -105,6 +108,103 @@ TEST (EditorWindow, ModeFollowsSplitParameterWithinOneTick)
     EXPECT_TRUE (e.inPhaseToggle.isVisible());
     EXPECT_FALSE (e.splitStrip.isVisible());
 }
+
+// The window painted into an image at a display scale.
+void paintAt (Editor& e, float pixelScale)
+{
+    e.createComponentSnapshot (e.getLocalBounds(), true, pixelScale);
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), static_cast<size_t> (a.getWidth() * pa.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+// The backdrop's grain depends only on the display scale: a layout switch
+// draws just the panels again, over a copy of it.
+TEST (EditorBackdrop, GrainIsBuiltOncePerDisplayScale)
+{
+    EditorUnderTest s;
+    auto& e = *s.editor;
+    paintAt (e, 1.0f);
+    const auto grain = e.backdropTexture.getPixelData();
+    const auto singleBand = e.backgroundImage.getPixelData();
+
+    enterSplitMode (s, true);
+    paintAt (e, 1.0f);
+    EXPECT_EQ (e.backdropTexture.getPixelData().get(), grain.get());
+    EXPECT_NE (e.backgroundImage.getPixelData().get(), singleBand.get());
+
+    paintAt (e, 2.0f);
+    EXPECT_NE (e.backdropTexture.getPixelData().get(), grain.get());
+    EXPECT_EQ (e.backdropTexture.getWidth(), 1776);
+    EXPECT_EQ (e.backgroundImage.getWidth(), 1776);
+}
+
+// After a switch, either way, the backdrop is the one a window opened in that
+// layout paints.
+TEST (EditorBackdrop, SwitchedLayoutLooksAsIfOpenedInIt)
+{
+    for (const bool split : { true, false })
+    {
+        EditorUnderTest switched, opened;
+        enterSplitMode (switched, ! split);
+        paintAt (*switched.editor, 1.0f);
+        enterSplitMode (switched, split);
+        enterSplitMode (opened, split);
+        paintAt (*switched.editor, 1.0f);
+        paintAt (*opened.editor, 1.0f);
+        EXPECT_TRUE (samePixels (switched.editor->backgroundImage, opened.editor->backgroundImage)) << (split ? "split" : "single band");
+    }
+}
+
+struct ControlDragCase
+{
+    std::string label;
+    bool split;
+    std::function<juce::Component& (Editor&)> control;
+};
+
+class ClosingMidDrag : public testing::TestWithParam<ControlDragCase>
+{
+};
+
+// A control still being dragged when the window closes ends its gesture: the
+// host does not keep the parameter touched.
+TEST_P (ClosingMidDrag, EndsTheControlsGesture)
+{
+    const auto& c = GetParam();
+    EditorUnderTest s;
+    enterSplitMode (s, c.split);
+    editortest::GestureLog log (s.processor);
+
+    auto& control = c.control (*s.editor);
+    const auto centre = control.getLocalBounds().getCentre().toFloat();
+    control.mouseDown (editortest::mouseEventAt (control, centre));
+    control.mouseDrag (editortest::mouseEventAt (control, centre.translated (6.0f, 0.0f), centre,
+                                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1));
+    ASSERT_EQ (log.open.size(), 1u);
+    const auto dragged = log.open.front();
+
+    s.editor.reset();
+    EXPECT_TRUE (log.open.empty());
+    EXPECT_EQ (log[dragged].ends, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Controls, ClosingMidDrag,
+    testing::Values (ControlDragCase { "WidthSlider", false, [] (Editor& e) -> juce::Component& { return e.widthSlider; } },
+                     ControlDragCase { "OutputSlider", false, [] (Editor& e) -> juce::Component& { return e.outputSlider; } },
+                     ControlDragCase { "RangeControl", false, [] (Editor& e) -> juce::Component& { return e.rangeFilet; } },
+                     ControlDragCase { "SectionWidthSlider", true,
+                                       [] (Editor& e) -> juce::Component& { return e.splitStrip.cards[0].widthSlider; } }),
+    editortest::ByLabel());
 
 TEST (EditorWindow, HeaderSwitchesPackAgainstRightEdgeWithSixPixelGaps)
 {

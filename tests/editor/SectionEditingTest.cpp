@@ -516,3 +516,93 @@ TEST (ViewState, CurveFollowsTheWidthAndIsRecomputedOnlyOnChange)
     s.editor->timerCallback();
     EXPECT_NEAR (view.curveUpper[bin], 1.333f, 0.02f);
 }
+
+//==============================================================================
+// The view's two drags, in split mode with crossovers at 200, 500 and 1200 Hz,
+// section 3 of 4 selected (width 100), from the press to the point dragged to.
+struct ViewDragCase
+{
+    std::string label;
+    double pressHz;
+    float pressDy; // from the centre line, px
+    double toHz;
+    float toDy;
+    const char* parameter; // the one parameter the drag moves
+    float after;           // its value at the point dragged to
+};
+
+class DragInProgress : public testing::TestWithParam<ViewDragCase>
+{
+protected:
+    DragInProgress()
+    {
+        setSectionWidths (s.processor, { 10, 20, 100, 40 });
+        s.editor->selectSection (2);
+        s.editor->timerCallback();
+    }
+
+    juce::Point<float> at (double hz, float dy) const
+    {
+        const viewtest::Plot plot (s.editor->spreadView);
+        return { plot.x (hz), plot.yc + dy };
+    }
+
+    SplitEditor s { { 200, 500, 1200 } };
+    SpreadView& view = s.view();
+    const juce::Point<float> from = at (GetParam().pressHz, GetParam().pressDy);
+    const juce::Point<float> to = at (GetParam().toHz, GetParam().toDy);
+};
+
+// Delete and Backspace during a drag are used up and delete nothing: the drag
+// keeps its section and its one gesture (a host writing touch automation sees
+// the touch held to the release). After the release they delete again.
+TEST_P (DragInProgress, DeleteAndBackspaceWaitForTheRelease)
+{
+    const auto& c = GetParam();
+    GestureLog log (s.processor);
+
+    view.mouseDown (eventAt (view, from, from));
+    for (const int key : { juce::KeyPress::deleteKey, juce::KeyPress::backspaceKey })
+        EXPECT_TRUE (view.keyPressed (juce::KeyPress (key)));
+    s.editor->timerCallback();
+    view.mouseDrag (eventAt (view, to, from));
+    EXPECT_EQ (log.open, Ids { c.parameter });
+    view.mouseUp (eventAt (view, to, from));
+
+    EXPECT_EQ (log.begun, Ids { c.parameter });
+    EXPECT_TRUE (log.open.empty());
+    EXPECT_NEAR (plainValue (s.processor, c.parameter), c.after, 0.5f);
+    for (const char* other : { "xover2", "xover2_on", "s3_width", "s4_width" })
+    {
+        if (juce::String (other) != c.parameter)
+        {
+            EXPECT_EQ (log[other].changes, 0) << other;
+        }
+    }
+    EXPECT_EQ (activeCrossovers (s.processor).size(), 3u);
+    EXPECT_EQ (s.editor->selectedSection, 2);
+
+    EXPECT_TRUE (view.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (activeCrossovers (s.processor).size(), 2u);
+}
+
+TEST_P (DragInProgress, ClosingTheWindowEndsItsGesture)
+{
+    const auto& c = GetParam();
+    GestureLog log (s.processor);
+    view.mouseDown (eventAt (view, from, from));
+    view.mouseDrag (eventAt (view, to, from));
+    EXPECT_EQ (log.open, Ids { c.parameter });
+
+    s.editor.reset();
+    EXPECT_EQ (log.begun, Ids { c.parameter });
+    EXPECT_TRUE (log.open.empty());
+    EXPECT_EQ (log[c.parameter].ends, 1);
+}
+
+// Split layout, H = 114: 20 px up from above the centre line add
+// 20 x 180 / 82.08 degrees, which the width parameter rounds to 144.
+INSTANTIATE_TEST_SUITE_P (SplitMode, DragInProgress,
+                          testing::Values (ViewDragCase { "WidthOfSection3", 800.0, -40.0f, 800.0, -60.0f, "s3_width", 144.0f },
+                                           ViewDragCase { "Crossover2", 500.0, 0.0f, 700.0, 0.0f, "xover2", 700.0f }),
+                          editortest::ByLabel());

@@ -3,6 +3,7 @@
 #include "ViewTestSupport.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,20 @@ TEST (SpreadViewMouse, DoubleClickEndsARunningCrossoverDrag)
     EXPECT_EQ (log.calls, (Calls { "dragStart0", "dragEnd0" }));
     EXPECT_EQ (v.view.draggedCrossover, -1);
     EXPECT_EQ (v.view.hoveredCrossover, -1);
+}
+
+// A view that goes away mid-drag ends the drag through its end hook, once.
+TEST (SpreadViewMouse, GoingAwayEndsARunningDrag)
+{
+    for (const auto& [at, expected] : { std::pair<juce::Point<float>, Calls> { { lineX, centreY }, { "dragStart0", "dragEnd0" } },
+                                        { { 500.0f, 100.0f }, { "select1", "widthStart1", "widthEnd1" } } })
+    {
+        auto v = std::make_unique<OneCrossoverView>();
+        HookLog log (v->view);
+        v->view.mouseDown (eventAt (v->view, at, at));
+        v.reset();
+        EXPECT_EQ (log.calls, expected);
+    }
 }
 
 TEST (SpreadViewMouse, HoverFollowsTheMouse)
