@@ -43,21 +43,34 @@ constexpr int maxFileNameBytes = 255;
 // could block or never end; their sizes read as 0.
 std::optional<std::string> readRegularFile (const juce::File& file, size_t limit)
 {
-    std::string bytes (limit, '\0');
+    std::string bytes;
+    char chunk[16384];
+    // readSome fills chunk with up to n bytes and returns their count: 0 at
+    // the end, negative when the read failed.
+    const auto readAll = [&] (auto&& readSome)
+    {
+        while (bytes.size() < limit)
+        {
+            const auto n = readSome (std::min (sizeof (chunk), limit - bytes.size()));
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            bytes.append (chunk, (size_t) n);
+        }
+        return true;
+    };
+
    #if JUCE_WINDOWS
-    // Windows keeps pipes and devices out of folders: only folders and
-    // missing files are not regular here.
+    // Windows keeps pipes and devices out of folders: folders and missing
+    // files are all that is not regular here.
     std::error_code error;
     if (! std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toWideCharPointer()), error))
         return {};
 
     juce::FileInputStream in (file);
-    if (! in.openedOk())
+    if (! in.openedOk() || ! readAll ([&] (size_t n) { return in.read (chunk, (int) n); }))
         return {};
-    const auto got = in.read (bytes.data(), (int) limit);
-    if (got < 0)
-        return {};
-    bytes.resize ((size_t) got);
    #else
     // Opened without blocking, then checked on the open file itself, so that
     // the check and the read see the same file.
@@ -66,22 +79,15 @@ std::optional<std::string> readRegularFile (const juce::File& file, size_t limit
         return {};
 
     struct stat info;
-    size_t got = 0;
-    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
-    while (ok && got < limit)
+    const bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && readAll ([&] (size_t n)
     {
-        const auto n = ::read (fd, bytes.data() + got, limit - got);
-        if (n > 0)
-            got += (size_t) n;
-        else if (n == 0)
-            break;
-        else
-            ok = errno == EINTR;
-    }
+        for (;;)
+            if (const auto got = ::read (fd, chunk, n); got >= 0 || errno != EINTR)
+                return got;
+    });
     ::close (fd);
     if (! ok)
         return {};
-    bytes.resize (got);
    #endif
     return bytes;
 }
