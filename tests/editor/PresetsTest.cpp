@@ -7,6 +7,7 @@
 #include "editor/Presets.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include <sys/stat.h>
@@ -147,6 +148,35 @@ std::map<juce::String, std::pair<juce::int64, juce::int64>> treeOf (const juce::
 } // namespace
 
 //==============================================================================
+// Run in a second process by the test below.
+TEST (FreshHome, DISABLED_SaysWhichFolderItTook)
+{
+    editortest::FreshHome home;
+    std::printf ("fresh home: %s\n", home.folder.getFullPathName().toRawUTF8());
+}
+
+// Test processes run side by side: a HOME that one of them removes must
+// never be another's, even when their names are chosen at the same moment.
+TEST (FreshHome, IsNeverTheFolderAnotherProcessTakes)
+{
+    juce::String own;
+    {
+        editortest::FreshHome home;
+        own = home.folder.getFullPathName();
+    }
+
+    juce::ChildProcess other;
+    tovin::test::Watchdog watchdog;
+    const auto watched = watchdog.watch ("a second test process");
+    ASSERT_TRUE (other.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                  "--gtest_filter=FreshHome.DISABLED_SaysWhichFolderItTook",
+                                                  "--gtest_also_run_disabled_tests" }));
+    const auto output = other.readAllProcessOutput();
+    const auto its = output.fromFirstOccurrenceOf ("fresh home: ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    ASSERT_TRUE (its.isNotEmpty()) << output;
+    EXPECT_NE (its, own);
+}
+
 TEST (PresetList, WithoutAFolderHoldsTheFactoryPresetsOnlyAndOpeningCreatesNoFolder)
 {
     PresetBench b;
