@@ -152,9 +152,11 @@ bool isDeviceName (const juce::String& name)
         if (base == device)
             return true;
 
+    if (base.length() != 4 || ! (base.startsWith ("COM") || base.startsWith ("LPT")))
+        return false;
+
     const auto digit = base[3];
-    const bool isDigit = (digit >= '0' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3;
-    return base.length() == 4 && (base.startsWith ("COM") || base.startsWith ("LPT")) && isDigit;
+    return (digit >= '0' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3;
 }
 } // namespace
 

@@ -44,12 +44,6 @@ bool equalsIgnoringAsciiCase (std::string_view a, std::string_view b)
 
 void appendUtf8 (std::string& out, juce::uint32 c)
 {
-    if (c < 0x80)
-    {
-        out += (char) c;
-        return;
-    }
-
     char bytes[4];
     const auto length = juce::CharPointer_UTF8::getBytesRequiredFor ((juce::juce_wchar) c);
     juce::CharPointer_UTF8 (bytes).write ((juce::juce_wchar) c);
