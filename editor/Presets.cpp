@@ -7,6 +7,16 @@
 #include "engine/Processor.h"
 
 #include <algorithm>
+#include <string>
+
+#if JUCE_WINDOWS
+ #include <filesystem>
+#else
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 // clang-format off
 const std::array<FactoryPreset, 7> factoryPresets { {
@@ -25,12 +35,62 @@ namespace presets
 {
 namespace
 {
-// A preset is a few kilobytes; anything far larger is not one of ours and is
-// not read into memory.
-constexpr juce::int64 maxPresetFileBytes = 1 << 20;
-
 // File systems limit a file name to 255 bytes.
 constexpr int maxFileNameBytes = 255;
+
+// The first limit bytes of a regular file, or nothing when the path names
+// anything else or cannot be read. A FIFO or a device opened for reading
+// could block or never end; their sizes read as 0.
+std::optional<std::string> readRegularFile (const juce::File& file, size_t limit)
+{
+    std::string bytes;
+    char chunk[16384];
+    // readSome fills chunk with up to n bytes and returns their count: 0 at
+    // the end, negative when the read failed.
+    const auto readAll = [&] (auto&& readSome)
+    {
+        while (bytes.size() < limit)
+        {
+            const auto n = readSome (std::min (sizeof (chunk), limit - bytes.size()));
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            bytes.append (chunk, (size_t) n);
+        }
+        return true;
+    };
+
+   #if JUCE_WINDOWS
+    // Windows keeps pipes and devices out of folders: folders and missing
+    // files are all that is not regular here.
+    std::error_code error;
+    if (! std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toWideCharPointer()), error))
+        return {};
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || ! readAll ([&] (size_t n) { return in.read (chunk, (int) n); }))
+        return {};
+   #else
+    // Opened without blocking, then checked on the open file itself, so that
+    // the check and the read see the same file.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+
+    struct stat info;
+    const bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && readAll ([&] (size_t n)
+    {
+        for (;;)
+            if (const auto got = ::read (fd, chunk, n); got >= 0 || errno != EINTR)
+                return got;
+    });
+    ::close (fd);
+    if (! ok)
+        return {};
+   #endif
+    return bytes;
+}
 
 float flag (bool on) { return on ? 1.0f : 0.0f; }
 
@@ -50,16 +110,53 @@ bool upperCaseLess (const juce::String& a, const juce::String& b)
     }
 }
 
-bool isControlCharacter (juce::juce_wchar c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+// Control characters, and the line and paragraph separators that would
+// break a name over lines.
+bool isControlCharacter (juce::juce_wchar c) { return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029; }
 
-// Names that Windows keeps for devices, also with any extension after them.
+struct CharacterRange
+{
+    juce::juce_wchar first, last;
+};
+
+bool isIn (juce::juce_wchar c, std::initializer_list<CharacterRange> ranges)
+{
+    return std::any_of (ranges.begin(), ranges.end(), [c] (const CharacterRange& r) { return c >= r.first && c <= r.last; });
+}
+
+// Marks that change the direction text is shown in: a name holding one can
+// show its letters, or an extension, in another order than they are stored.
+bool isDirectionControl (juce::juce_wchar c)
+{
+    return isIn (c, { { 0x061c, 0x061c }, { 0x200e, 0x200f }, { 0x202a, 0x202e }, { 0x2066, 0x2069 } });
+}
+
+// Characters that show nothing: spaces, zero-width and other format
+// characters, fillers and variation selectors.
+bool isInvisible (juce::juce_wchar c)
+{
+    return isIn (c, { { 0x0020, 0x0020 }, { 0x00a0, 0x00a0 }, { 0x00ad, 0x00ad }, { 0x034f, 0x034f }, { 0x061c, 0x061c },
+                      { 0x115f, 0x1160 }, { 0x1680, 0x1680 }, { 0x17b4, 0x17b5 }, { 0x180b, 0x180f }, { 0x2000, 0x200f },
+                      { 0x2028, 0x202f }, { 0x205f, 0x206f }, { 0x2800, 0x2800 }, { 0x3000, 0x3000 }, { 0x3164, 0x3164 },
+                      { 0xfe00, 0xfe0f }, { 0xfeff, 0xfeff }, { 0xffa0, 0xffa0 }, { 0x1bca0, 0x1bca3 }, { 0x1d173, 0x1d17a },
+                      { 0xe0000, 0xe0fff } });
+}
+
+// Names that Windows keeps for devices, also with any extension after them:
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM or LPT followed by one digit
+// (0 to 9, or a superscript 1, 2 or 3).
 bool isDeviceName (const juce::String& name)
 {
     const auto base = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
-        return true;
+    for (const char* device : { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" })
+        if (base == device)
+            return true;
 
-    return base.length() == 4 && (base.startsWith ("COM") || base.startsWith ("LPT")) && base[3] >= '1' && base[3] <= '9';
+    if (base.length() != 4 || ! (base.startsWith ("COM") || base.startsWith ("LPT")))
+        return false;
+
+    const auto digit = base[3];
+    return (digit >= '0' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3;
 }
 } // namespace
 
@@ -110,12 +207,19 @@ juce::String nameProblem (const juce::String& name)
     if (name.isEmpty())
         return "Type a name for the preset.";
 
+    bool visible = false;
     for (auto p = name.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
         if (isControlCharacter (c) || juce::String ("/\\:*?\"<>|").containsChar (c))
             return "A name cannot contain / \\ : * ? \" < > | or control characters.";
+        if (isDirectionControl (c))
+            return "A name cannot contain marks that change the direction of the text.";
+        visible = visible || ! isInvisible (c);
     }
+
+    if (! visible)
+        return "A name needs at least one visible character.";
 
     if (name.startsWithChar ('.') || name.startsWithChar ('~'))
         return "A name cannot start with \".\" or \"~\".";
@@ -132,29 +236,12 @@ juce::String nameProblem (const juce::String& name)
     return {};
 }
 
-std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, const juce::Identifier& stateType)
+std::optional<juce::ValueTree> readPresetFile (const juce::File& file, const juce::AudioProcessorValueTreeState& apvts)
 {
-    if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
-        return nullptr;
-
-    // Nesting is checked before parsing, as for a host's state: the parser
-    // recurses once per level.
-    const auto text = file.loadFileAsString();
-    const int depth = stateguard::elementDepth (text);
-    if (depth < 1 || depth > stateguard::maxDepth)
-        return nullptr;
-
-    auto xml = juce::parseXML (text);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        return nullptr;
-
-    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-        if (param->hasAttribute ("value") && ! stateguard::parseFiniteValue (param->getStringAttribute ("value")).has_value())
-            return nullptr;
-
-    // The tree keeps the exact state type, whatever case the file used.
-    xml->setTagName (stateType);
-    return xml;
+    const auto bytes = readRegularFile (file, stateguard::maxTextBytes + 1);
+    if (! bytes.has_value())
+        return {};
+    return stateguard::readState (bytes->data(), bytes->size(), apvts, stateguard::Source::presetFile);
 }
 
 bool writePresetFile (const juce::XmlElement& xml, const juce::File& file)
@@ -230,15 +317,15 @@ void ZelTovinAudioProcessorEditor::presetSelected()
         return;
 
     // The file found when the list was built, never a path made from the text.
-    auto xml = presets::readPresetFile (userPresetFiles[static_cast<size_t> (userId - 1)], processorRef.apvts.state.getType());
-    if (xml == nullptr)
+    const auto state = presets::readPresetFile (userPresetFiles[static_cast<size_t> (userId - 1)], processorRef.apvts);
+    if (! state.has_value())
     {
         presetBox.setSelectedId (0, juce::dontSendNotification);
         return;
     }
 
     processorRef.listenIndex.exchange (-1);
-    processorRef.apvts.replaceState (stateguard::cleanState (*xml, processorRef.apvts));
+    processorRef.apvts.replaceState (*state);
 }
 
 void ZelTovinAudioProcessorEditor::loadFactoryPreset (int index)

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -56,10 +55,11 @@ juce::String presetName (const juce::File&);
 // any system, or longer than a file name may be.
 juce::String nameProblem (const juce::String& name);
 
-// Reads a user preset: the XML, with its root tag set to stateType, when the
-// file parses, its root tag is stateType in any case and every PARAM value
-// that is given is a finite number; otherwise nothing.
-std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File&, const juce::Identifier& stateType);
+// The state a user preset file holds, read as a host's state is (see
+// stateguard::readState), or nothing. Only a regular file is read, and at
+// most stateguard::maxTextBytes + 1 bytes of it: a FIFO, a device or a link
+// to one is refused unread.
+std::optional<juce::ValueTree> readPresetFile (const juce::File&, const juce::AudioProcessorValueTreeState&);
 
 // Writes xml to file in the framework's default text format, replacing an
 // existing file only once the whole text is written. False when it failed.

@@ -353,12 +353,8 @@ void ZelTovinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZelTovinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Blocks too large or too deeply nested to parse safely are ignored like
-    // any bad block; of the rest, the tree keeps one finite value per known
-    // parameter and nothing else.
-    auto xml = stateguard::readStateXml (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
-        return;
-
-    apvts.replaceState (stateguard::cleanState (*xml, apvts));
+    // A block the state reader refuses is ignored and changes nothing; of the
+    // rest, the tree keeps one finite value per known parameter.
+    if (auto state = stateguard::readHostState (data, sizeInBytes, apvts))
+        apvts.replaceState (*state);
 }

@@ -5,309 +5,411 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <vector>
+#include <string>
+#include <string_view>
 
 namespace stateguard
 {
 namespace
 {
-using Pointer = juce::String::CharPointerType;
-
 constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!", as the framework writes it
 
-// The number of bytes of the well-formed UTF-8 sequence at bytes[0], or 0.
-// Every continuation byte is checked, so that every way of stepping through
-// the decoded text agrees on where each character starts.
-int validSequenceLength (const char* bytes, int available)
+// An exponent beyond any number of digits a text within maxTextBytes can
+// hold: larger ones read the same, and the framework's reading of the
+// exponent cannot overflow.
+constexpr long maxExponent = 9999999;
+static_assert (maxExponent > (long) maxTextBytes);
+
+bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isDigit (char c) { return c >= '0' && c <= '9'; }
+bool isNameStart (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+bool isNameCharacter (char c) { return isNameStart (c) || isDigit (c) || c == '-' || c == '.'; }
+
+int hexDigitValue (char c)
 {
-    const auto lead = (juce::uint8) bytes[0];
-    const int length = lead < 0x80 ? 1 : lead < 0xc2 ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead <= 0xf4 ? 4 : 0;
-    if (length == 0 || length > available)
-        return 0;
-
-    for (int i = 1; i < length; ++i)
-        if (((juce::uint8) bytes[i] & 0xc0) != 0x80)
-            return 0;
-
-    // Overlong forms, surrogates and code points above U+10FFFF.
-    return juce::CharPointer_UTF8::isValidString (bytes, length) ? length : 0;
+    if (isDigit (c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
-// The block's text up to its first zero byte, with every byte that does not
-// belong to a well-formed UTF-8 sequence replaced by U+FFFD.
-juce::String decodeText (const char* bytes, int size)
+bool equalsIgnoringAsciiCase (std::string_view a, std::string_view b)
 {
-    juce::MemoryOutputStream text ((size_t) size + 1);
-    for (int i = 0; i < size && bytes[i] != 0;)
+    const auto lower = [] (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal (a.begin(), a.end(), b.begin(), [&] (char x, char y) { return lower (x) == lower (y); });
+}
+
+void appendUtf8 (std::string& out, juce::uint32 c)
+{
+    char bytes[4];
+    const auto length = juce::CharPointer_UTF8::getBytesRequiredFor ((juce::juce_wchar) c);
+    juce::CharPointer_UTF8 (bytes).write ((juce::juce_wchar) c);
+    out.append (bytes, length);
+}
+
+// One element's start tag: its name and the two attributes a state uses.
+struct Tag
+{
+    std::string_view name;
+    std::optional<std::string> id, value;
+    bool selfClosing = false;
+};
+
+// Reads the text front to back; every step checks the end first.
+class Reader
+{
+public:
+    Reader (const char* text, size_t size) : p (text), end (std::find (text, text + size, '\0')) {}
+
+    // The whole text; calls onChild with each child element of the root.
+    template <typename OnChild>
+    bool document (std::string_view rootType, OnChild&& onChild)
     {
-        if (const int length = validSequenceLength (bytes + i, size - i); length > 0)
+        skip ("\xef\xbb\xbf");
+        if (skip ("<?xml") && ! declaration())
+            return false;
+
+        Tag root;
+        if (! skipMisc() || ! startTag (root) || ! equalsIgnoringAsciiCase (root.name, rootType))
+            return false;
+
+        // The names of the open elements: the root and at most one child.
+        std::string_view open[2] = { root.name, {} };
+        int depth = root.selfClosing ? 0 : 1;
+        while (depth > 0)
         {
-            text.write (bytes + i, (size_t) length);
-            i += length;
-        }
-        else
-        {
-            text.write ("\xef\xbf\xbd", 3);
-            ++i;
-        }
-    }
-    return text.toUTF8();
-}
-
-bool startsWith (Pointer p, const char* prefix)
-{
-    return p.compareUpTo (juce::CharPointer_ASCII (prefix), (int) std::strlen (prefix)) == 0;
-}
-
-// Skips what the parser skips as white space: spaces, comments and
-// processing instructions. False when one of those is left open.
-bool skipSpace (Pointer& p)
-{
-    for (;;)
-    {
-        p = p.findEndOfWhitespace();
-        const bool comment = startsWith (p, "<!--");
-        if (! comment && ! startsWith (p, "<?"))
-            return true;
-
-        p += comment ? 4 : 2;
-        const char* close = comment ? "-->" : "?>";
-        const int end = p.indexOf (juce::CharPointer_ASCII (close));
-        if (end < 0)
-            return false;
-        p += end + (int) std::strlen (close);
-    }
-}
-
-// A predefined entity or a character reference, as the parser reads them;
-// false for anything else (named entities need a document type declaration).
-bool skipEntity (Pointer& p)
-{
-    ++p; // the ampersand
-    for (const char* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-    {
-        const int length = (int) std::strlen (name);
-        if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), length) == 0)
-        {
-            p += length;
-            return true;
-        }
-    }
-
-    if (*p != '#')
-        return false;
-    ++p;
-
-    const bool hex = *p == 'x' || *p == 'X';
-    if (hex)
-        ++p;
-
-    int digits = 0;
-    for (; *p != ';'; ++p, ++digits)
-        if ((hex ? juce::CharacterFunctions::getHexDigitValue (*p) < 0 : ! p.isDigit()) || digits >= (hex ? 8 : 12))
-            return false;
-
-    ++p;
-    return digits > 0;
-}
-
-// One character of text or of an attribute value, or one entity.
-bool skipCharacter (Pointer& p)
-{
-    if (*p == 0)
-        return false;
-    if (*p == '&')
-        return skipEntity (p);
-    ++p;
-    return true;
-}
-
-bool isNameCharacter (juce::juce_wchar c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':'
-           || c == '.';
-}
-
-bool skipName (Pointer& p)
-{
-    if (! isNameCharacter (*p))
-        return false;
-    while (isNameCharacter (*p))
-        ++p;
-    return true;
-}
-
-// From the '<' of an opening tag to just past its end. opened is set when the
-// tag opens an element with content, rather than closing itself.
-bool skipOpeningTag (Pointer& p, bool& opened)
-{
-    ++p;
-    if (! skipName (p))
-        return false;
-
-    for (;;)
-    {
-        if (! skipSpace (p))
-            return false;
-
-        if (*p == '/' && p[1] == '>')
-        {
-            p += 2;
-            opened = false;
-            return true;
-        }
-
-        if (*p == '>')
-        {
-            ++p;
-            opened = true;
-            return true;
-        }
-
-        if (! skipName (p) || ! skipSpace (p) || *p != '=')
-            return false;
-        ++p;
-        if (! skipSpace (p))
-            return false;
-
-        const auto quote = *p;
-        if (quote != '"' && quote != '\'')
-            return false;
-
-        for (++p; *p != quote;)
-            if (! skipCharacter (p))
+            if (p == end)
                 return false;
-        ++p;
+
+            if (*p == '&')
+            {
+                if (! reference (scratch))
+                    return false;
+            }
+            else if (*p != '<')
+            {
+                ++p;
+            }
+            else if (skip ("<!--"))
+            {
+                if (! commentRest())
+                    return false;
+            }
+            else if (skip ("</"))
+            {
+                std::string_view name;
+                if (! readName (name) || name != open[depth - 1])
+                    return false;
+                skipSpace();
+                if (! skip (">"))
+                    return false;
+                --depth;
+            }
+            else
+            {
+                Tag child;
+                if (depth == 2 || ! startTag (child))
+                    return false;
+                onChild (child);
+                if (! child.selfClosing)
+                    open[depth++] = child.name;
+            }
+        }
+
+        return skipMisc() && p == end;
     }
-}
+
+private:
+    bool skip (std::string_view s)
+    {
+        if ((size_t) (end - p) < s.size() || std::memcmp (p, s.data(), s.size()) != 0)
+            return false;
+        p += s.size();
+        return true;
+    }
+
+    bool skipSpace()
+    {
+        const auto start = p;
+        while (p != end && isSpace (*p))
+            ++p;
+        return p != start;
+    }
+
+    // After "<!--": up to and past the comment's end.
+    bool commentRest()
+    {
+        constexpr std::string_view close = "-->";
+        const auto found = std::search (p, end, close.begin(), close.end());
+        if (found == end)
+            return false;
+        p = found + close.size();
+        return true;
+    }
+
+    // White space and comments.
+    bool skipMisc()
+    {
+        for (;;)
+        {
+            skipSpace();
+            if (! skip ("<!--"))
+                return true;
+            if (! commentRest())
+                return false;
+        }
+    }
+
+    bool readName (std::string_view& name)
+    {
+        const auto start = p;
+        if (p == end || ! isNameStart (*p))
+            return false;
+        while (p != end && isNameCharacter (*p))
+            ++p;
+        name = std::string_view (start, (size_t) (p - start));
+        return true;
+    }
+
+    // After '&': a predefined entity or a character reference, appended to out.
+    bool reference (std::string& out)
+    {
+        ++p;
+        static constexpr std::pair<std::string_view, char> predefined[] = {
+            { "amp;", '&' }, { "lt;", '<' }, { "gt;", '>' }, { "quot;", '"' }, { "apos;", '\'' },
+        };
+        for (const auto& [name, character] : predefined)
+            if (skip (name))
+            {
+                out += character;
+                return true;
+            }
+
+        if (! skip ("#"))
+            return false;
+
+        const bool hex = skip ("x");
+        const int base = hex ? 16 : 10;
+        juce::uint32 code = 0;
+        int digits = 0;
+        for (; p != end && *p != ';'; ++p, ++digits)
+        {
+            const int digit = hex ? hexDigitValue (*p) : (isDigit (*p) ? *p - '0' : -1);
+            if (digit < 0)
+                return false;
+            code = code * (juce::uint32) base + (juce::uint32) digit;
+            if (code > 0x10ffff)
+                return false;
+        }
+
+        if (! skip (";") || digits == 0 || code == 0 || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        appendUtf8 (out, code);
+        return true;
+    }
+
+    // A quoted attribute value, its references replaced.
+    bool attributeValue (std::string& value)
+    {
+        value.clear();
+        if (p == end || (*p != '"' && *p != '\''))
+            return false;
+
+        const char quote = *p++;
+        for (;;)
+        {
+            if (p == end || *p == '<')
+                return false;
+            if (*p == quote)
+            {
+                ++p;
+                return true;
+            }
+            if (*p == '&')
+            {
+                if (! reference (value))
+                    return false;
+            }
+            else
+            {
+                value += *p++;
+            }
+        }
+    }
+
+    // Attributes, each after white space, up to and past close (or past
+    // "/>" when the tag may close itself). The id and value attributes go to
+    // tag; any other is checked and dropped.
+    bool attributes (Tag& tag, std::string_view close, bool selfClosable)
+    {
+        for (;;)
+        {
+            const bool spaced = skipSpace();
+            if (skip (close))
+                return true;
+            if (selfClosable && skip ("/>"))
+            {
+                tag.selfClosing = true;
+                return true;
+            }
+
+            std::string_view name;
+            if (! spaced || ! readName (name))
+                return false;
+            skipSpace();
+            if (! skip ("="))
+                return false;
+            skipSpace();
+            if (! attributeValue (scratch))
+                return false;
+
+            auto* kept = name == "id" ? &tag.id : name == "value" ? &tag.value : nullptr;
+            if (kept != nullptr)
+            {
+                if (kept->has_value())
+                    return false;
+                *kept = scratch;
+            }
+        }
+    }
+
+    // After "<?xml": the rest of the declaration.
+    bool declaration()
+    {
+        Tag ignored;
+        return p != end && isSpace (*p) && attributes (ignored, "?>", false);
+    }
+
+    // A start tag, "<name ...>" or "<name .../>".
+    bool startTag (Tag& tag)
+    {
+        return skip ("<") && readName (tag.name) && attributes (tag, ">", true);
+    }
+
+    const char* p;
+    const char* const end;
+    std::string scratch;
+};
 } // namespace
 
-std::optional<float> parseFiniteValue (const juce::String& text)
+std::optional<float> parseFiniteValue (const char* text, size_t size)
 {
-    auto p = text.getCharPointer().findEndOfWhitespace();
+    const char* p = text;
+    const char* const end = text + size;
+    const auto at = [&] (const char* q) { return q < end ? *q : '\0'; };
 
-    auto start = p;
-    if (*start == '-' || *start == '+')
-        ++start;
-    if (*start == '.')
-        ++start;
-    if (! start.isDigit())
+    while (isSpace (at (p)) || at (p) == '\v' || at (p) == '\f')
+        ++p;
+
+    // The number as the framework's reader takes it, with the exponent
+    // limited and always given, so that its reading cannot overflow.
+    std::string number;
+    if (at (p) == '-' || at (p) == '+')
+        number += *p++;
+    if (! isDigit (at (p)) && ! (at (p) == '.' && isDigit (at (p + 1))))
         return {};
 
-    const double value = juce::CharacterFunctions::readDoubleValue (p);
+    const auto mantissa = p;
+    while (isDigit (at (p)))
+        ++p;
+    if (at (p) == '.')
+        for (++p; isDigit (at (p));)
+            ++p;
+    number.append (mantissa, p);
+    // Zero is zero whatever its exponent.
+    const bool zero = std::all_of (mantissa, p, [] (char c) { return c == '0' || c == '.'; });
+
+    long exponent = 0;
+    bool negativeExponent = false;
+    if (at (p) == 'e' || at (p) == 'E')
+    {
+        auto q = p + 1;
+        negativeExponent = at (q) == '-';
+        if (at (q) == '-' || at (q) == '+')
+            ++q;
+        for (; isDigit (at (q)); ++q)
+            exponent = zero ? 0 : std::min (maxExponent, exponent * 10 + (at (q) - '0'));
+    }
+    number += negativeExponent ? "e-" : "e";
+    number += std::to_string (exponent);
+
+    auto reading = juce::CharPointer_UTF8 (number.c_str());
+    const double value = juce::CharacterFunctions::readDoubleValue (reading);
     if (! (std::abs (value) <= (double) std::numeric_limits<float>::max()))
         return {};
     return (float) value;
 }
 
-// Follows the parser's reading of elements without recursion: the same
-// markup is skipped in the same places, and anything unusual ends the count.
-int elementDepth (const juce::String& xmlText)
+std::optional<float> parseFiniteValue (const juce::String& text)
 {
-    auto p = xmlText.getCharPointer();
-    if (! skipSpace (p) || *p != '<')
-        return -1;
-
-    int open = 0, deepest = 0;
-    for (;;)
-    {
-        // p is at the '<' of an opening tag.
-        bool opened = false;
-        if (! skipOpeningTag (p, opened))
-            return -1;
-        deepest = std::max (deepest, open + 1);
-        if (opened)
-            ++open;
-
-        // The content of the innermost open element, up to its next child.
-        for (;;)
-        {
-            if (open == 0)
-                return deepest;
-            if (! skipSpace (p) || *p == 0)
-                return -1;
-
-            if (*p != '<')
-            {
-                while (*p != '<')
-                    if (! skipCharacter (p))
-                        return -1;
-                continue;
-            }
-
-            if (p[1] == '/')
-            {
-                const int end = p.indexOf ((juce::juce_wchar) '>');
-                if (end < 0)
-                    return -1;
-                p += end + 1;
-                --open;
-                continue;
-            }
-
-            if (startsWith (p, "<![CDATA["))
-            {
-                p += 9;
-                const int end = p.indexOf (juce::CharPointer_ASCII ("]]>"));
-                if (end < 0)
-                    return -1;
-                p += end + 3;
-                continue;
-            }
-
-            break; // a child element
-        }
-    }
+    return parseFiniteValue (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+std::optional<Reading> readText (const char* text, size_t size, const juce::AudioProcessorValueTreeState& apvts)
 {
-    // The framework's own reading of the header: magic, then a length that
-    // must be positive as a signed number; the text is cut to the block.
-    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maxBlockBytes
-        || juce::ByteOrder::littleEndianInt (data) != stateMagic)
+    if (text == nullptr || size > maxTextBytes)
         return {};
 
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    std::map<std::string, size_t, std::less<>> indexOfId;
+    for (auto* p : apvts.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            indexOfId.emplace (ranged->getParameterID().toStdString(), indexOfId.size());
+
+    Reading reading;
+    reading.values.resize (indexOfId.size());
+    const auto onChild = [&] (const Tag& child)
+    {
+        const auto number = child.value.has_value() ? parseFiniteValue (child.value->data(), child.value->size()) : std::nullopt;
+        if (child.value.has_value() && ! number.has_value() && equalsIgnoringAsciiCase (child.name, "PARAM"))
+            reading.unusablePresetValue = true;
+
+        // Later children win, and a value that is not a number is skipped.
+        if (child.id.has_value() && number.has_value())
+            if (const auto found = indexOfId.find (*child.id); found != indexOfId.end())
+                reading.values[found->second] = number;
+    };
+
+    const auto rootType = apvts.state.getType().toString().toStdString();
+    if (! Reader (text, size).document (rootType, onChild))
+        return {};
+    return reading;
+}
+
+std::optional<juce::ValueTree> readState (const char* text, size_t size, const juce::AudioProcessorValueTreeState& apvts,
+                                          Source source)
+{
+    const auto reading = readText (text, size, apvts);
+    if (! reading.has_value() || (source == Source::presetFile && reading->unusablePresetValue))
+        return {};
+
+    juce::ValueTree state (apvts.state.getType());
+    size_t i = 0;
+    for (auto* p : apvts.processor.getParameters())
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            const auto& id = parameter->getParameterID();
+            const auto& given = reading->values[i++];
+            // The parameter limits and snaps what it is given: the tree holds
+            // the same number, so that the next saved state is what plays.
+            const float value = given.has_value() ? parameter->convertFrom0to1 (parameter->convertTo0to1 (*given))
+                                                  : apvts.getRawParameterValue (id)->load();
+            state.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", value } }), nullptr);
+        }
+    return state;
+}
+
+std::optional<juce::ValueTree> readHostState (const void* block, int sizeInBytes, const juce::AudioProcessorValueTreeState& apvts)
+{
+    if (block == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (block) != stateMagic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (block, 4));
     if (length <= 0)
         return {};
 
-    const auto text = decodeText (static_cast<const char*> (data) + 8, std::min (sizeInBytes - 8, length));
-    const int depth = elementDepth (text);
-    if (depth < 1 || depth > maxDepth)
-        return {};
-
-    return juce::parseXML (text);
-}
-
-juce::ValueTree cleanState (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& apvts)
-{
-    std::vector<juce::RangedAudioParameter*> parameters;
-    std::map<juce::String, size_t> indexOfId;
-    for (auto* p : apvts.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-        {
-            indexOfId[ranged->getParameterID()] = parameters.size();
-            parameters.push_back (ranged);
-        }
-
-    // Later children win, as they would if the framework applied them all.
-    std::vector<std::optional<float>> values (parameters.size());
-    for (const auto* child : xml.getChildIterator())
-        if (const auto found = indexOfId.find (child->getStringAttribute ("id")); found != indexOfId.end())
-            if (const auto value = parseFiniteValue (child->getStringAttribute ("value")))
-                values[found->second] = value;
-
-    juce::ValueTree state (apvts.state.getType());
-    for (size_t i = 0; i < parameters.size(); ++i)
-    {
-        const auto& id = parameters[i]->getParameterID();
-        // The parameter limits and snaps what it is given: the tree holds the
-        // same number, so that the next saved state is what plays.
-        const float value = values[i].has_value() ? parameters[i]->convertFrom0to1 (parameters[i]->convertTo0to1 (*values[i]))
-                                                  : apvts.getRawParameterValue (id)->load();
-        state.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", value } }), nullptr);
-    }
-    return state;
+    return readState (static_cast<const char*> (block) + 8, (size_t) std::min (sizeInBytes - 8, length), apvts, Source::hostState);
 }
 } // namespace stateguard

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace juce::detail
 {
 // The framework's own one-message dispatch, used by its dispatch loops.
@@ -231,7 +233,9 @@ public:
     }
 
     const juce::String previous = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tovin-home", {}, false);
+    // Named for this process: test processes running side by side never share it.
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("tovin-home-" + juce::String ((int) getpid()), {}, false);
 
     JUCE_DECLARE_NON_COPYABLE (FreshHome)
 };

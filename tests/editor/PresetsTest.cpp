@@ -2,9 +2,15 @@
 // dialog and the settings menu. Every test has a fresh, empty HOME.
 #include "EditorTestSupport.h"
 
+#include "HostileStates.h"
+#include "Watchdog.h"
 #include "editor/Presets.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include <sys/stat.h>
 
 using editortest::GestureLog;
 using editortest::hostSets;
@@ -142,6 +148,35 @@ std::map<juce::String, std::pair<juce::int64, juce::int64>> treeOf (const juce::
 } // namespace
 
 //==============================================================================
+// Run in a second process by the test below.
+TEST (FreshHome, DISABLED_SaysWhichFolderItTook)
+{
+    editortest::FreshHome home;
+    std::printf ("fresh home: %s\n", home.folder.getFullPathName().toRawUTF8());
+}
+
+// Test processes run side by side: a HOME that one of them removes must
+// never be another's, even when their names are chosen at the same moment.
+TEST (FreshHome, IsNeverTheFolderAnotherProcessTakes)
+{
+    juce::String own;
+    {
+        editortest::FreshHome home;
+        own = home.folder.getFullPathName();
+    }
+
+    juce::ChildProcess other;
+    tovin::test::Watchdog watchdog;
+    const auto watched = watchdog.watch ("a second test process");
+    ASSERT_TRUE (other.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                  "--gtest_filter=FreshHome.DISABLED_SaysWhichFolderItTook",
+                                                  "--gtest_also_run_disabled_tests" }));
+    const auto output = other.readAllProcessOutput();
+    const auto its = output.fromFirstOccurrenceOf ("fresh home: ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    ASSERT_TRUE (its.isNotEmpty()) << output;
+    EXPECT_NE (its, own);
+}
+
 TEST (PresetList, WithoutAFolderHoldsTheFactoryPresetsOnlyAndOpeningCreatesNoFolder)
 {
     PresetBench b;
@@ -458,8 +493,27 @@ INSTANTIATE_TEST_SUITE_P (
                      UnsafeName { "Quote", "say \"hi\"" }, UnsafeName { "ControlCharacter", juce::String ("tab\there") },
                      UnsafeName { "LeadingDot", ".hidden" }, UnsafeName { "TrailingDot", "name." },
                      UnsafeName { "TooLong252Bytes", juce::String::repeatedString ("n", 252) },
-                     UnsafeName { "TooLong300", juce::String::repeatedString ("x", 300) }),
+                     UnsafeName { "TooLong300", juce::String::repeatedString ("x", 300) },
+                     UnsafeName { "ConsoleInput", "CONIN$" }, UnsafeName { "ConsoleOutputLowerCase", "conout$.txt" },
+                     UnsafeName { "ComSuperscriptOne", juce::String::fromUTF8 ("COM\xc2\xb9") },
+                     UnsafeName { "LptSuperscriptTwo", juce::String::fromUTF8 ("LPT\xc2\xb2") },
+                     UnsafeName { "ComSuperscriptThree", juce::String::fromUTF8 ("com\xc2\xb3.x") }, UnsafeName { "ComZero", "COM0" },
+                     UnsafeName { "LptZero", "lpt0" }, UnsafeName { "OnlyAZeroWidthSpace", juce::String::fromUTF8 ("\xe2\x80\x8b") },
+                     UnsafeName { "OnlyAByteOrderMark", juce::String::fromUTF8 ("\xef\xbb\xbf") },
+                     UnsafeName { "OnlyInvisibles", juce::String::fromUTF8 ("\xe2\x81\xa0\xc2\xa0\xe2\x80\x8d\xe3\x80\x80") },
+                     UnsafeName { "RightToLeftOverride", juce::String::fromUTF8 ("invoice\xe2\x80\xae" "fdp.exe") },
+                     UnsafeName { "RightToLeftIsolate", juce::String::fromUTF8 ("a\xe2\x81\xa7" "b") },
+                     UnsafeName { "RightToLeftMark", juce::String::fromUTF8 ("mix\xe2\x80\x8f") },
+                     UnsafeName { "LineSeparator", juce::String::fromUTF8 ("two\xe2\x80\xa8lines") }),
     editortest::ByLabel());
+
+// Names close to the refused ones stay usable.
+TEST (PresetName, NamesNearTheReservedOnesAreAccepted)
+{
+    for (const auto* name : { "COM10", "LPT", "Comet", "CONIN", "CONOUT$2", "NULL", "a\xe2\x80\x8b" "b", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d",
+                              "COM\xc2\xb9" "2", "Mix \xc2\xb9" })
+        EXPECT_EQ (presets::nameProblem (juce::String::fromUTF8 (name)), juce::String()) << name;
+}
 
 TEST (SavePreset, ARefusedNameSaysWhyInPlaceOfThePrompt)
 {
@@ -499,7 +553,11 @@ TEST_P (LoadUserPreset, LoadsAValidFileAndChangesNothingOtherwise)
     b.processor.listenIndex = 1;
     const auto before = b.values();
 
-    b.choose ("p");
+    {
+        tovin::test::Watchdog watchdog;
+        const auto watched = watchdog.watch (c.label);
+        b.choose ("p");
+    }
 
     if (c.loads)
     {
@@ -516,6 +574,9 @@ TEST_P (LoadUserPreset, LoadsAValidFileAndChangesNothingOtherwise)
         EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
     }
 }
+
+// CDATA of invalid UTF-8 over nesting that a recursive parser cannot take.
+const std::string cdataOverNesting = tovin::test::cdataOverNesting();
 
 // Nesting that would exhaust the stack of a recursive parser.
 const std::string deeplyNested = []
@@ -541,7 +602,62 @@ INSTANTIATE_TEST_SUITE_P (
         LoadCase { "WordValue", R"(<WDSP><PARAM id="width" value="wide"/></WDSP>)", false },
         LoadCase { "NaNUnderAnotherTag",
                    R"(<WDSP><PARAM id="width" value="33"/><PARAM id="linear_phase" value="0"/><X id="width" value="nan"/></WDSP>)", true },
-        LoadCase { "DeeplyNested", deeplyNested.c_str(), false }),
+        LoadCase { "DeeplyNested", deeplyNested.c_str(), false },
+        LoadCase { "ProcessingInstructionInTheRoot", R"(<?xml version="1.0" encoding="UTF-8"?><WDSP><?x?>t</WDSP>)", false },
+        LoadCase { "ProcessingInstructionAfterAParam", R"(<WDSP><PARAM id="width" value="33"/><?x?>t</WDSP>)", false },
+        LoadCase { "ProcessingInstructionInsideAParam", R"(<WDSP><PARAM id="width" value="33"><?x?>t</PARAM></WDSP>)", false },
+        LoadCase { "NestingAfterCdataOfInvalidUtf8", cdataOverNesting.c_str(), false },
+        LoadCase { "ProcessingInstructionsToTheEnd", "<?\?><a<?\xe1?>", false },
+        LoadCase { "ZeroWithAHugeExponent", R"(<WDSP><PARAM id="width" value="33"/><PARAM id="linear_phase" value="0e999999999999"/></WDSP>)",
+                   true },
+        LoadCase { "ExponentThatWrapsAroundAnInteger",
+                   R"(<WDSP><PARAM id="width" value="33"/><PARAM id="linear_phase" value="0"/><PARAM id="xover1" value="1e4294967297"/></WDSP>)",
+                   false }),
+    editortest::ByLabel());
+
+struct SpecialFileCase
+{
+    const char* label;
+    std::function<bool (const juce::File&)> make; // puts something that is not a regular file at the path
+};
+
+void PrintTo (const SpecialFileCase& c, std::ostream* os) { *os << c.label; }
+
+class NotARegularFile : public testing::TestWithParam<SpecialFileCase>
+{
+};
+
+// A FIFO opened for reading waits for a writer, and a device may never end:
+// neither is read, and the load is refused at once.
+TEST_P (NotARegularFile, IsRefusedWithoutWaitingOrReadingWithoutEnd)
+{
+    PresetBench b;
+    PresetBench::folder().createDirectory();
+    ASSERT_TRUE (GetParam().make (PresetBench::folder().getChildFile ("x.xml")));
+    b.open();
+    hostSets (b.processor, "width", 120.0f);
+    const auto before = b.values();
+
+    {
+        tovin::test::Watchdog watchdog;
+        const auto watched = watchdog.watch (GetParam().label);
+        b.choose ("x");
+    }
+
+    EXPECT_EQ (b.values(), before);
+    EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, NotARegularFile,
+    testing::Values (SpecialFileCase { "Fifo", [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; } },
+                     SpecialFileCase { "LinkToDevZero", [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, false); } },
+                     SpecialFileCase { "LinkToAFifo",
+                                       [] (const juce::File& f)
+                                       {
+                                           const auto fifo = f.getSiblingFile ("fifo");
+                                           return ::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600) == 0 && fifo.createSymbolicLink (f, false);
+                                       } }),
     editortest::ByLabel());
 
 //==============================================================================

@@ -1,39 +1,11 @@
-#include "HostileStates.h"
-#include "ProcessorFixture.h"
+#include "StateFixture.h"
+#include "Watchdog.h"
 
 #include <cmath>
 #include <functional>
 
 namespace
 {
-std::map<juce::String, float> allValues (const ZelTovinAudioProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* param : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            values[ranged->getParameterID()] = rawParam (p, ranged->getParameterID());
-    return values;
-}
-
-// Moves every parameter away from its default, each to a different place.
-void setAllAwayFromDefaults (ZelTovinAudioProcessor& p)
-{
-    int i = 0;
-    for (auto* param : p.getParameters())
-    {
-        const float v = param->getDefaultValue() > 0.5f ? 0.1f + 0.01f * (float) (i % 10) : 0.9f - 0.01f * (float) (i % 10);
-        param->setValueNotifyingHost (v);
-        ++i;
-    }
-}
-
-juce::MemoryBlock stateOf (ZelTovinAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 // A state block with the standard header around any text, well-formed or not.
 juce::MemoryBlock rawBlock (const std::string& text)
 {
@@ -221,7 +193,11 @@ TEST_P (HostileRestore, LeavesFiniteParametersThatPlayAndSaveWhatPlays)
     setParam (p, "s1_width", 45.0f);
     const auto before = allValues (p);
 
-    onSmallStack ([&] { p.setStateInformation (block.getData(), (int) block.getSize()); });
+    {
+        tovin::test::Watchdog watchdog;
+        const auto watched = watchdog.watch (c.name);
+        onSmallStack ([&] { p.setStateInformation (block.getData(), (int) block.getSize()); });
+    }
 
     const auto after = allValues (p);
     if (c.refused)

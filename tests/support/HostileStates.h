@@ -32,13 +32,20 @@ inline std::string repeated (const std::string& piece, int times)
     return text;
 }
 
+// CDATA of invalid UTF-8, then 60,000 nested elements (420 KB): a reader
+// that counts the CDATA differently from the parser misses the nesting.
+inline std::string cdataOverNesting()
+{
+    return "<WDSP><![CDATA[" + repeated ("\xf1" "AAA", 60000) + "]]>" + repeated ("<a>", 60000) + "</WDSP>";
+}
+
 struct HostileState
 {
     const char* name; // readable in a test's name
     std::function<juce::MemoryBlock()> make;
     bool refused;      // the whole block is ignored: nothing changes
     const char* id;    // a parameter the block sets, or null
-    float expected;    // that parameter's value afterwards
+    float expected;    // that parameter's value afterwards (width starts at 120)
 };
 
 // Test names say which case ran; the name is enough in CTest's listing too.
@@ -114,6 +121,26 @@ inline const std::vector<HostileState>& hostileStates()
               return stateBlock (R"(<!DOCTYPE WDSP [<!ENTITY e "<a><a><a></a></a></a>">]><WDSP>&e;<PARAM id="width" value="5"/></WDSP>)");
           },
           true, nullptr, 0.0f },
+        // A processing instruction and text inside an element: the
+        // framework's parser never returns from it.
+        { "ProcessingInstructionInTheRoot",
+          [=] { return stateBlock (R"(<?xml version="1.0" encoding="UTF-8"?><WDSP><?x?>t</WDSP>)"); }, true, nullptr, 0.0f },
+        { "ProcessingInstructionAfterAParam",
+          [=] { return stateBlock (std::string (header) + R"(<WDSP><PARAM id="width" value="5"/><?x?>t</WDSP>)"); }, true, nullptr,
+          0.0f },
+        { "ProcessingInstructionInsideAParam",
+          [=] { return stateBlock (std::string (header) + R"(<WDSP><PARAM id="width" value="5"><?x?>t</PARAM></WDSP>)"); }, true,
+          nullptr, 0.0f },
+        { "NestingAfterCdataOfInvalidUtf8",
+          [=] { return stateBlock (cdataOverNesting()); }, true, nullptr, 0.0f },
+        { "ProcessingInstructionsToTheEnd", [=] { return stateBlock ("<?\?><a<?\xe1?>"); }, true, nullptr, 0.0f },
+        // Exponents beyond any integer: read without overflow.
+        { "ZeroWithAHugeExponent",
+          [=] { return stateBlock (std::string (header) + R"(<WDSP><PARAM id="width" value="0e999999999999"/></WDSP>)"); }, false,
+          "width", 0.0f },
+        { "ExponentThatWrapsAroundAnInteger",
+          [=] { return stateBlock (std::string (header) + R"(<WDSP><PARAM id="width" value="1e4294967297"/></WDSP>)"); }, false,
+          "width", 120.0f },
         { "LargerThanTheBound",
           [=] {
               return stateBlock (std::string (header) + R"(<WDSP><PARAM id="width" value="5"/><!--)" + std::string (1100000, ' ')
