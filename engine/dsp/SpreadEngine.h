@@ -87,11 +87,11 @@ public:
     std::atomic<float> inputCorrelation { 1.0f };
     std::atomic<float> currentAngle { 0.0f };
 
-    std::array<std::atomic<float>, maxCrossovers> crossoverFreqs;
-    std::array<std::atomic<float>, maxSections> sectionWidth;
-    std::array<std::atomic<float>, maxSections> sectionAngles;
-    std::array<std::atomic<bool>, maxSections> sectionOn;
-    std::array<std::atomic<bool>, maxSections> sectionInPhase;
+    std::array<std::atomic<float>, maxCrossovers> crossoverFreqs {};
+    std::array<std::atomic<float>, maxSections> sectionWidth {};
+    std::array<std::atomic<float>, maxSections> sectionAngles {};
+    std::array<std::atomic<bool>, maxSections> sectionOn {};
+    std::array<std::atomic<bool>, maxSections> sectionInPhase {};
 
     // Recursive state of one channel.
     using ChannelState = RecursiveChannelState;
