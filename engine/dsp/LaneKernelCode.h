@@ -22,8 +22,10 @@
 
 #if defined(_MSC_VER) && ! defined(__clang__)
     #define WDSP_LANE_INLINE __forceinline
-#else
+#elif defined(__GNUC__) || defined(__clang__)
     #define WDSP_LANE_INLINE inline __attribute__ ((always_inline))
+#else
+    #define WDSP_LANE_INLINE inline
 #endif
 
 namespace wdsp

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#if WDSP_X86_64
+#if WDSP_AVX2_KERNELS
     #if defined(_MSC_VER) && ! defined(__clang__)
         #include <intrin.h>
     #else
@@ -17,7 +17,7 @@ namespace wdsp
 {
 namespace
 {
-#if WDSP_X86_64
+#if WDSP_AVX2_KERNELS
 // CPUID leaf (subleaf 0): {eax, ebx, ecx, edx}, all 0 past the highest leaf.
 void cpuid (unsigned leaf, std::uint32_t (&regs)[4])
 {
@@ -78,6 +78,8 @@ const LaneKernelSet* kernelsOf (LaneVariant variant)
 #if WDSP_X86_64
         case LaneVariant::sse2:
             return &sse2LaneKernels;
+#endif
+#if WDSP_AVX2_KERNELS
         case LaneVariant::avx2:
             return processorHasAvx2 ? &avx2LaneKernels : nullptr;
 #endif

@@ -2,13 +2,11 @@
 // source is compiled for AVX2 (below; /arch:AVX2 with MSVC), and its variant
 // runs only where the processor has it.
 
-#include "dsp/DoublePair.h"
+#include "dsp/LaneKernelSet.h"
 
-#if WDSP_X86_64
+#if WDSP_AVX2_KERNELS
     // Every header the kernels need comes first, compiled as elsewhere: only
     // the kernels themselves, all internal to this source, are AVX2 code.
-    #include "dsp/LaneKernelSet.h"
-
     #include <cstring>
     #include <emmintrin.h>
     #include <immintrin.h>
