@@ -14,7 +14,8 @@
 // c, d); L::all (x) in every lane; L::join (low pair, high pair) and low(),
 // high(); load and store (unaligned); + - * and +=; and L::multiplyAddComplex,
 // which runs as many complex products as it runs wide and returns their
-// count (0 for none).
+// count (0 for none). Its pair type provides the same for two lanes, and
+// first() and second().
 
 #include "dsp/LaneKernelSet.h"
 
@@ -278,10 +279,8 @@ void runRotation (const RotationChunk& c) noexcept
 
         const double cosine = c.cosHalf[j], sine = c.sinHalf[j];
         const P out = P (cosine, cosine) * inside + (above + below) + P (sine, -sine) * b;
-        double pair[2];
-        out.store (pair);
-        c.outL[j] = pair[0];
-        c.outR[j] = pair[1];
+        c.outL[j] = out.first();
+        c.outR[j] = out.second();
     }
 
     hilbert.store (c.channels);
@@ -351,12 +350,10 @@ void runSplit (const SplitChunk& c) noexcept
             acc = low * weight[e] + acc;
         }
         x = x * weight[n + 1] + acc;
-        double lanes[4];
-        x.store (lanes);
-        c.outA[0][j] = lanes[0];
-        c.outA[1][j] = lanes[1];
-        c.outB[0][j] = lanes[2];
-        c.outB[1][j] = lanes[3];
+        c.outA[0][j] = x.low().first();
+        c.outA[1][j] = x.low().second();
+        c.outB[0][j] = x.high().first();
+        c.outB[1][j] = x.high().second();
     }
 
     hilbert.store (c.channels);
@@ -432,7 +429,8 @@ void runDecorrelator (const DecorrelatorChunk& c) noexcept
     for (int j = 0; j < c.count; ++j)
     {
         const L in = L::all (c.in[j]);
-        double weighted[bandGroups * 4];
+        P pairs {};
+        double lastBand = 0.0;
         for (int g = 0; g < bandGroups; ++g)
         {
             // Band-pass (its s1, s2 in state 0 and 1), then the all-pass
@@ -446,16 +444,18 @@ void runDecorrelator (const DecorrelatorChunk& c) noexcept
             state[2][g] = bp;
             state[3][g] = ap;
             gains[g] += steps[g];
-            (gains[g] * ap).store (weighted + 4 * g);
+
+            // Even and odd bands summed side by side (two short chains) in
+            // band order; the last band, alone in its pair, is added at the end.
+            const L weighted = gains[g] * ap;
+            pairs += weighted.low();
+            if (g + 1 < bandGroups)
+                pairs += weighted.high();
+            else
+                lastBand = weighted.high().first();
         }
 
-        // Even and odd bands summed side by side: two short chains.
-        P pairs {};
-        for (int i = 0; i + 1 < numThirdOctaveBands; i += 2)
-            pairs += P::load (weighted + i);
-        double sums[2];
-        pairs.store (sums);
-        double out = -(sums[0] + sums[1] + weighted[numThirdOctaveBands - 1]);
+        double out = -(pairs.first() + pairs.second() + lastBand);
         runPairLanes (highPass, out, highPassState);
         c.out[j] = out;
     }

@@ -20,6 +20,8 @@ struct GenericPair
         to[0] = v[0];
         to[1] = v[1];
     }
+    WDSP_LANE_INLINE double first() const noexcept { return v[0]; }
+    WDSP_LANE_INLINE double second() const noexcept { return v[1]; }
 
     WDSP_LANE_INLINE friend GenericPair operator+ (GenericPair a, GenericPair b) noexcept
     {
