@@ -2,7 +2,7 @@
 
 #include "dsp/Biquad.h"
 #include "dsp/CrossoverNetwork.h"
-#include "dsp/DspMath.h"
+#include "dsp/DoublePair.h"
 #include "dsp/Hilbert.h"
 #include "dsp/RangeFilters.h"
 #include "dsp/ThirdOctave.h"
@@ -14,21 +14,24 @@ namespace wdsp
 // branches A and B of both channels, four of the decorrelator's bands, both
 // branches of both channels through the crossover network.
 //
-// The same source is compiled twice: for AVX2 (a 256-bit register holds four
-// lanes) and for the x86-64 baseline SSE2 (two 128-bit registers). The wide
-// variant is used when the processor has it. Both compute every lane with the
-// same operations in the same order and without fused multiply-adds, so they
-// give the same results bit for bit, and the same as one signal at a time.
+// The same kernels are compiled three times, each in its own source: for
+// AVX2 (a 256-bit register holds four lanes), for the x86-64 baseline SSE2
+// (two 128-bit registers), and in portable C++ (every other processor; on
+// x86-64 only when chosen). The widest variant the processor has is used.
+// All compute every lane with the same operations in the same order and
+// without fused multiply-adds, so on one machine they give the same results
+// bit for bit, and the same as one signal at a time.
 enum class LaneVariant
 {
     sse2,
-    avx2
+    avx2,
+    generic
 };
 
 bool laneVariantSupported (LaneVariant variant);
 LaneVariant activeLaneVariant();
 
-// Chooses the variant for every engine (tests run both). Returns false and
+// Chooses the variant for every engine (tests run each). Returns false and
 // changes nothing when the processor lacks it.
 bool selectLaneVariant (LaneVariant variant);
 

@@ -49,7 +49,7 @@ void clear (T (&values)[N]) noexcept
 }
 
 template <typename T>
-void clear (BasicCrossoverState<T>& s) noexcept { s = {}; }
+void clear (BasicCrossoverState<T>& s) noexcept { s = BasicCrossoverState<T> {}; }
 
 template <typename... States>
 void flushTogether (States&... states) noexcept
@@ -551,8 +551,8 @@ void SpreadEngine::clearRecursiveState()
 {
     channels[0] = ChannelState {};
     channels[1] = ChannelState {};
-    splitA = {};
-    splitB = {};
+    clear (splitA);
+    clear (splitB);
     std::fill (&bandState[0][0], &bandState[0][0] + numBands * 4, 0.0);
     std::fill (&decorrelatorHighPassState[0][0], &decorrelatorHighPassState[0][0] + 4, 0.0);
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/Biquad.h"
 #include "dsp/CrossoverNetwork.h"
+#include "dsp/DoublePair.h"
 #include "dsp/DspMath.h"
 #include "dsp/Hilbert.h"
 #include "dsp/LaneKernels.h"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -51,12 +52,41 @@ TEST_P (LaneVariants, WideAndBaselineGiveTheSameOutput)
     }
 }
 
+// The index of the first sample whose bits differ, or -1.
+long firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp (&a[i], &b[i], sizeof (float)) != 0)
+            return (long) i;
+    return -1;
+}
+
+// The portable variant (the only one on processors other than x86-64) runs
+// everywhere, so here every variant is held to its output bit for bit.
+TEST_P (LaneVariants, EveryVariantGivesThePortableOutputBitForBit)
+{
+    const Stereo portable = renderWith (LaneVariant::generic, GetParam());
+    for (auto variant : { LaneVariant::sse2, LaneVariant::avx2 })
+    {
+        if (! wdsp::laneVariantSupported (variant))
+            continue;
+        const Stereo out = renderWith (variant, GetParam());
+        const char* name = variant == LaneVariant::sse2 ? "sse2" : "avx2";
+        ASSERT_EQ (out.size(), portable.size());
+        EXPECT_EQ (firstDifference (out.left, portable.left), -1) << name << " left";
+        EXPECT_EQ (firstDifference (out.right, portable.right), -1) << name << " right";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Roads, LaneVariants, testing::ValuesIn (tovin::test::engineCases),
                           tovin::test::engineCaseName);
 
 TEST (LaneVariants, BaselineIsAlwaysSupportedAndAMissingVariantIsRefused)
 {
+    EXPECT_TRUE (wdsp::laneVariantSupported (LaneVariant::generic));
+#if WDSP_X86_64
     EXPECT_TRUE (wdsp::laneVariantSupported (LaneVariant::sse2));
+#endif
     const LaneVariant before = wdsp::activeLaneVariant();
     const bool wide = wdsp::laneVariantSupported (LaneVariant::avx2);
     EXPECT_EQ (wdsp::selectLaneVariant (LaneVariant::avx2), wide);
