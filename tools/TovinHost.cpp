@@ -268,6 +268,8 @@ int run (const Options& options)
             if (n == 0 || readResult.failed())
                 return;
             readResult = input.read (frames, n);
+            if (readResult.failed())
+                return;
             nonFinite += silenceNonFinite (frames, n);
             fitChannels (frames, n, block, inputSet.size());
             juce::AudioBuffer<float> fed (block.getArrayOfWritePointers(), inputSet.size(), n);
