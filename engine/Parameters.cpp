@@ -1,6 +1,11 @@
 #include "engine/Parameters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
 
 namespace params
 {
@@ -62,26 +67,129 @@ juce::String frequencyToText (float value, int)
 
 namespace
 {
-float readLeadingNumber (const juce::String& text, const char* allowed)
+struct Unit
 {
-    return text.retainCharacters (allowed).replaceCharacter (',', '.').getFloatValue();
+    const char* text; // UTF-8, as the parameter displays it
+    double factor;
+};
+
+constexpr Unit degreeUnits[] = { { "\xc2\xb0", 1.0 } };
+constexpr Unit decibelUnits[] = { { "dB", 1.0 } };
+constexpr Unit frequencyUnits[] = { { "Hz", 1.0 }, { "kHz", 1000.0 }, { "k", 1000.0 } };
+
+bool isAsciiDigit (juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
 }
+
+// Reads text that is exactly one number: white space, an optional sign,
+// digits with a full stop or a comma as the decimal mark, an optional
+// exponent, optionally one of the units (white space before it allowed),
+// white space. NaN for any other text, and for a number a float cannot hold.
+template <size_t numUnits>
+float readNumber (const juce::String& text, const Unit (&units)[numUnits])
+{
+    constexpr float refused = std::numeric_limits<float>::quiet_NaN();
+    const auto trimmed = text.trim();
+    auto p = trimmed.getCharPointer();
+    std::string number;
+    const auto takeDigits = [&p, &number]
+    {
+        int count = 0;
+        for (; isAsciiDigit (*p); ++p, ++count)
+            number += (char) *p;
+        return count;
+    };
+    const auto takeSign = [&p, &number]
+    {
+        if (*p == '+' || *p == '-')
+            number += (char) p.getAndAdvance();
+    };
+
+    takeSign();
+    int mantissaDigits = takeDigits();
+    if (*p == '.' || *p == ',')
+    {
+        number += '.';
+        ++p;
+        mantissaDigits += takeDigits();
+    }
+    if (mantissaDigits == 0)
+        return refused;
+    if (*p == 'e' || *p == 'E')
+    {
+        number += (char) p.getAndAdvance();
+        takeSign();
+        if (takeDigits() == 0)
+            return refused;
+    }
+
+    const auto unitText = juce::String (p).trimStart();
+    double factor = 1.0;
+    if (unitText.isNotEmpty())
+    {
+        const auto* unit = std::find_if (std::begin (units), std::end (units),
+                                         [&unitText] (const Unit& u) { return unitText == juce::String (juce::CharPointer_UTF8 (u.text)); });
+        if (unit == std::end (units))
+            return refused;
+        factor = unit->factor;
+    }
+
+    // The classic locale reads a full stop whatever the process's locale is,
+    // and fails rather than overflow.
+    std::istringstream in (number);
+    in.imbue (std::locale::classic());
+    double value = 0.0;
+    in >> value;
+    value *= factor;
+    if (in.fail() || ! (std::abs (value) <= (double) std::numeric_limits<float>::max()))
+        return refused;
+    return (float) value;
+}
+
+// A float parameter whose typed text goes through its attributes' reading
+// function: text that function refuses (NaN) leaves the value as it is, and a
+// number outside the range is limited as the range limits it. The framework's
+// text reading has no way to fail, so the current value is the answer.
+class FloatParameter final : public juce::AudioParameterFloat
+{
+public:
+    FloatParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
+                    const juce::NormalisableRange<float>& valueRange, float defaultValue,
+                    const juce::AudioParameterFloatAttributes& attributes)
+        : AudioParameterFloat (parameterId, parameterName, valueRange, defaultValue, attributes), read (attributes.getValueFromStringFunction())
+    {
+    }
+
+    float getValueForText (const juce::String& text) const override
+    {
+        const float typed = read (text);
+        return convertTo0to1 (std::isnan (typed) ? get() : range.snapToLegalValue (typed));
+    }
+
+private:
+    const std::function<float (const juce::String&)> read;
+};
 } // namespace
 
-float textToNumber (const juce::String& text)
+float textToDegrees (const juce::String& text)
 {
-    return readLeadingNumber (text, "0123456789.,-");
+    return readNumber (text, degreeUnits);
+}
+
+float textToDecibels (const juce::String& text)
+{
+    return readNumber (text, decibelUnits);
 }
 
 float textToFrequency (const juce::String& text)
 {
-    const float value = readLeadingNumber (text, "0123456789.,");
-    return text.containsChar ('k') ? value * 1000.0f : value;
+    return readNumber (text, frequencyUnits);
 }
 
 juce::AudioParameterFloatAttributes degreesAttributes()
 {
-    return juce::AudioParameterFloatAttributes().withStringFromValueFunction (degreesToText).withValueFromStringFunction (textToNumber);
+    return juce::AudioParameterFloatAttributes().withStringFromValueFunction (degreesToText).withValueFromStringFunction (textToDegrees);
 }
 
 juce::AudioParameterFloatAttributes frequencyAttributes()
@@ -91,7 +199,7 @@ juce::AudioParameterFloatAttributes frequencyAttributes()
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    using Float = juce::AudioParameterFloat;
+    using Float = FloatParameter;
     using Bool = juce::AudioParameterBool;
     const auto id = [] (const juce::String& s) { return juce::ParameterID { s, versionHint }; };
     const juce::NormalisableRange<float> degreesRange { 0.0f, 180.0f, 1.0f };
@@ -109,7 +217,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 std::make_unique<Float> (id ("output_gain"), "Output", juce::NormalisableRange<float> { -24.0f, 6.0f, 0.1f }, 0.0f,
                                          juce::AudioParameterFloatAttributes()
                                              .withStringFromValueFunction (decibelsToText)
-                                             .withValueFromStringFunction (textToNumber)),
+                                             .withValueFromStringFunction (textToDecibels)),
                 std::make_unique<Bool> (id ("split"), "Split", false));
 
     for (int n = 1; n <= numCrossovers; ++n)

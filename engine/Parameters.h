@@ -27,7 +27,12 @@ juce::NormalisableRange<float> logFrequencyRange (float start, float end);
 juce::String degreesToText (float value, int maximumLength);
 juce::String decibelsToText (float value, int maximumLength);
 juce::String frequencyToText (float value, int maximumLength);
-float textToNumber (const juce::String& text);
+// Typed text to a value. The text must be one number, with white space
+// around it and the parameter's unit after it allowed ("45\xc2\xb0", "-3,5 dB",
+// "500 Hz", "1.2 kHz"; a frequency also takes "k": "2.5k"). Any other text,
+// or a number a float cannot hold, gives NaN: the parameter then keeps its value.
+float textToDegrees (const juce::String& text);
+float textToDecibels (const juce::String& text);
 float textToFrequency (const juce::String& text);
 
 float logRangeFrom0to1 (float start, float end, float normalised);

@@ -14,10 +14,13 @@ constexpr auto usage = R"(usage: tovin-host [options]
   --list             print the parameters with their text (after --set) and stop
   --set "Name=Text"  set a parameter by name and text; repeatable. A switch or a
                      choice takes one of its values (On/Off, Low latency/High, any
-                     case); any other parameter a text with a number ("120", "2.5k")
-  --in FILE          input WAV of 8-, 16-, 24- or 32-bit samples, one or two
-                     channels (default: a generated 4 s stereo test signal)
-  --out FILE         output WAV, 32-bit float (default: tovin-out.wav)
+                     case); any other parameter one number, optionally with its
+                     unit ("120", "-3 dB", "1.2 kHz", "2.5k")
+  --in FILE          input WAV of 8-, 16-, 24- or 32-bit integer or 32-bit
+                     float samples, one or two channels (default: a generated
+                     4 s stereo test signal)
+  --out FILE         output WAV, 32-bit float (default: tovin-out.wav); a new
+                     or a regular file
   --rate HZ          processing sample rate, 8000 to 768000 (default: the
                      input's, or 48000); the samples are not resampled
   --block N          block size (default: 512)
@@ -28,13 +31,21 @@ constexpr auto usage = R"(usage: tovin-host [options]
 The input is rendered block by block, so memory does not grow with its length.
 Every error is one line on standard error and a non-zero exit status: 2 for
 the arguments and --set texts, 1 for the plug-in and the files. Errors:
-  - a --set text with no number (numeric parameters) or naming no value of the
-    switch or choice; the line names the parameter and the texts it takes;
-  - an input that cannot be read: not a WAV file, 64-bit samples, no audio,
-    more than two channels, or (without --rate) a sample rate outside 8000 to
-    768000 Hz;
-  - an output that cannot be written (checked before rendering; the file is
-    replaced only once the render has succeeded).
+  - a --set text that is not one number (numeric parameters) or names no
+    value of the switch or choice; the line names the parameter and the texts
+    it takes;
+  - an input that cannot be read: not a regular file, not a WAV file, a chunk
+    before the samples that claims more bytes than the file holds, samples
+    other than 8-, 16-, 24-, 32-bit integer or 32-bit float (4-, 12-, 20- or
+    64-bit ones, say), a frame size that does not fit them, no audio, other
+    than one or two channels, or (without --rate) a sample rate outside 8000
+    to 768000 Hz. Only the "fmt " and "data" chunks are read; other chunks
+    (metadata) are skipped unread;
+  - an output that is not a new or a regular file (a folder, a FIFO, a
+    device), or that cannot be written: every write, the final flush and the
+    close are checked. The output is written to a temporary file beside it and
+    replaced only once the render has succeeded; on failure, or when SIGINT
+    or SIGTERM ends the render, the temporary file is removed.
 A header that claims more audio than the file holds renders what the file
 holds, with a warning. Non-finite input samples (NaN, Inf) play as silence
 and are counted in the report.
@@ -149,7 +160,7 @@ public:
     juce::int64 claimedLength() const { return fromFile ? file.claimedLength() : length(); }
 
     // The next numFrames frames into the start of block (numChannels() channels).
-    void read (juce::AudioBuffer<float>& block, int numFrames)
+    juce::Result read (juce::AudioBuffer<float>& block, int numFrames)
     {
         if (fromFile)
             return file.read (block, numFrames);
@@ -157,6 +168,7 @@ public:
         for (int ch = 0; ch < numChannels(); ++ch)
             block.copyFrom (ch, 0, generated, ch, (int) position, numFrames);
         position += numFrames;
+        return juce::Result::ok();
     }
 
 private:
@@ -226,7 +238,7 @@ int run (const Options& options)
     const double sampleRate = options.sampleRate > 0.0 ? options.sampleRate : input.sampleRate();
 
     host::WavWriter output;
-    if (const auto result = output.open (options.output, sampleRate, 2); result.failed())
+    if (const auto result = output.open (options.output, sampleRate, 2, input.length()); result.failed())
         return fail (result.getErrorMessage(), 1);
 
     if (input.claimedLength() > input.length())
@@ -246,15 +258,18 @@ int run (const Options& options)
     juce::AudioBuffer<float> frames (input.numChannels(), options.blockSize);
     host::Correlation inputCorrelation, outputCorrelation;
     juce::int64 nonFinite = 0;
+    auto readResult = juce::Result::ok();
     auto written = juce::Result::ok();
 
     plugin->stream (
         input.length() + latency, options.varyBlockSize,
         [&] (juce::AudioBuffer<float>& block, juce::int64 pos) {
             const int n = (int) juce::jlimit ((juce::int64) 0, (juce::int64) block.getNumSamples(), input.length() - pos);
-            if (n == 0)
+            if (n == 0 || readResult.failed())
                 return;
-            input.read (frames, n);
+            readResult = input.read (frames, n);
+            if (readResult.failed())
+                return;
             nonFinite += silenceNonFinite (frames, n);
             fitChannels (frames, n, block, inputSet.size());
             juce::AudioBuffer<float> fed (block.getArrayOfWritePointers(), inputSet.size(), n);
@@ -270,6 +285,8 @@ int run (const Options& options)
                 written = output.write (block, skip, n);
         });
 
+    if (readResult.failed())
+        return fail (readResult.getErrorMessage(), 1);
     if (written.failed())
         return fail (written.getErrorMessage(), 1);
     if (const auto result = output.finish(); result.failed())

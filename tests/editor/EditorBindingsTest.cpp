@@ -109,7 +109,7 @@ TEST_P (TypedWidth, IsCappedAndSentAsOneGesture)
     editortest::hostSets (s.processor, "mono_compatible", c.inPhase ? 1.0f : 0.0f);
 
     GestureLog log (s.processor);
-    type (s.editor->widthLabel, c.text);
+    type (s.editor->widthLabel, juce::String::fromUTF8 (c.text));
 
     EXPECT_EQ (plainValue (s.processor, "width"), c.width);
     EXPECT_EQ (log["width"].begins, 1);
@@ -119,7 +119,7 @@ TEST_P (TypedWidth, IsCappedAndSentAsOneGesture)
 
 INSTANTIATE_TEST_SUITE_P (Caps, TypedWidth,
                           testing::Values (TypedCase { true, "175", 150.0f }, TypedCase { false, "175", 170.0f },
-                                           TypedCase { true, "120", 120.0f }, TypedCase { false, "45 deg", 45.0f }));
+                                           TypedCase { true, "120", 120.0f }, TypedCase { false, "45 \xc2\xb0", 45.0f }));
 
 TEST (EditorBindings, TypedTextWithoutDigitChangesNothing)
 {

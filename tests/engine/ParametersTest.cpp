@@ -1,6 +1,8 @@
 #include "ProcessorFixture.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -177,12 +179,11 @@ struct ParseCase
 };
 
 const ParseCase parseCases[] = {
-    { params::textToNumber, "90\xc2\xb0", 90.0f },     { params::textToNumber, "-3,5 dB", -3.5f },
-    { params::textToNumber, "+2", 2.0f },              { params::textToNumber, "no digits", 0.0f },
-    { params::textToFrequency, "1.2 kHz", 1200.0f },   { params::textToFrequency, "2k", 2000.0f },
-    { params::textToFrequency, "2.5k", 2500.0f },      { params::textToFrequency, "12,5 kHz", 12500.0f },
-    { params::textToFrequency, "500 Hz", 500.0f },     { params::textToFrequency, "1.2 KHz", 1.2f },
-    { params::textToFrequency, "-500", 500.0f },
+    { params::textToDegrees, "90\xc2\xb0", 90.0f },    { params::textToDecibels, "-3,5 dB", -3.5f },
+    { params::textToDecibels, "+2", 2.0f },           { params::textToFrequency, "1.2 kHz", 1200.0f },
+    { params::textToFrequency, "2k", 2000.0f },       { params::textToFrequency, "2.5k", 2500.0f },
+    { params::textToFrequency, "12,5 kHz", 12500.0f }, { params::textToFrequency, "500 Hz", 500.0f },
+    { params::textToFrequency, "-500", -500.0f },     { params::textToDegrees, " 45 \xc2\xb0 ", 45.0f },
 };
 } // namespace
 
@@ -215,6 +216,86 @@ TEST (Parameters, TypedValuesAreLimitedByTheRange)
         EXPECT_NEAR (param->convertFrom0to1 (param->getValueForText (c.typed)), c.expected, 1e-3f);
     }
 }
+
+namespace
+{
+struct TypedText
+{
+    const char* name;
+    const char* id;
+    std::string text; // UTF-8
+    std::optional<float> value; // none: the text is refused and the value stays
+};
+
+const std::string fortyDigits = "1" + std::string (40, '0');
+
+const TypedText typedTexts[] = {
+    { "WidthPlain", "width", "120", 120.0f },
+    { "WidthWithDegreeSign", "width", "45\xc2\xb0", 45.0f },
+    { "WidthWithSpaces", "width", "  45 \xc2\xb0\t", 45.0f },
+    { "WidthExponent", "width", "1.2e2", 120.0f },
+    { "WidthAboveRange", "width", "1e30", 180.0f },
+    { "WidthTiny", "width", "1e-50", 0.0f },
+    { "WidthOverflowingExponent", "width", "1e40", std::nullopt },
+    { "WidthOverflowingDigits", "width", fortyDigits, std::nullopt },
+    { "WidthHugeExponent", "width", "1e999999999999", std::nullopt },
+    { "WidthTwoNumbers", "width", "5=6", std::nullopt },
+    { "WidthTwoNumbersSpaced", "width", "5 6", std::nullopt },
+    { "WidthDigitsAfterUnit", "width", "90\xc2\xb0" "5", std::nullopt },
+    { "WidthOtherUnit", "width", "90 dB", std::nullopt },
+    { "WidthKiloSuffix", "width", "2k", std::nullopt },
+    { "WidthNoDigits", "width", "abc", std::nullopt },
+    { "WidthEmpty", "width", "", std::nullopt },
+    { "WidthInfinity", "width", "inf", std::nullopt },
+    { "WidthNotANumber", "width", "nan", std::nullopt },
+    { "WidthHex", "width", "0x10", std::nullopt },
+    { "OutputNegativeComma", "output_gain", "-3,5 dB", -3.5f },
+    { "OutputPlus", "output_gain", "+2", 2.0f },
+    { "OutputDoubleSign", "output_gain", "--3", std::nullopt },
+    { "OutputSignOnly", "output_gain", "-", std::nullopt },
+    { "OutputExponentWithoutDigits", "output_gain", "1e", std::nullopt },
+    { "OutputTrailingText", "output_gain", "-3 dBx", std::nullopt },
+    { "OutputTwoDecimalMarks", "output_gain", "1.2.3", std::nullopt },
+    { "RangeLowNegative", "range_lo", "-100", 20.0f },
+    { "RangeLowTiny", "range_lo", "1e-50", 20.0f },
+    { "RangeLowZeroWithHugeExponent", "range_lo", "0e999999999999", 20.0f },
+    { "RangeLowKilohertz", "range_lo", "1.2 kHz", 1200.0f },
+    { "RangeLowKiloSuffix", "range_lo", "2.5k", 2500.0f },
+    { "RangeLowHertz", "range_lo", "500Hz", 500.0f },
+    { "RangeLowUpperCaseK", "range_lo", "1.2 KHz", std::nullopt },
+    { "RangeLowUnitOnly", "range_lo", "Hz", std::nullopt },
+    { "RangeLowOverflowingKilo", "range_lo", "1e38k", std::nullopt },
+    { "RangeLowDegreeUnit", "range_lo", "500\xc2\xb0", std::nullopt },
+    { "CrossoverAboveRange", "xover3", "30k", 16000.0f },
+    { "CrossoverTwoUnits", "xover3", "1 kHz Hz", std::nullopt },
+    { "SectionWidthTwoNumbers", "s4_width", "10 20", std::nullopt },
+};
+
+class TypedTextReading : public testing::TestWithParam<TypedText>
+{
+};
+} // namespace
+
+// Typed text is one number, with its unit, or it changes nothing: a host (or
+// the editor's text box) gets the current value back for any other text.
+TEST_P (TypedTextReading, SetsANumberOrLeavesTheValue)
+{
+    const auto& c = GetParam();
+    ZelTovinAudioProcessor p;
+    auto* param = p.apvts.getParameter (c.id);
+    ASSERT_NE (param, nullptr);
+    param->setValueNotifyingHost (0.3f);
+    const float before = param->getValue();
+
+    const float typed = param->getValueForText (juce::String::fromUTF8 (c.text.c_str()));
+    if (c.value.has_value())
+        EXPECT_NEAR (param->convertFrom0to1 (typed), *c.value, *c.value * 1e-5f + 1e-4f);
+    else
+        EXPECT_EQ (typed, before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Parameters, TypedTextReading, testing::ValuesIn (typedTexts),
+                          [] (const testing::TestParamInfo<TypedText>& testCase) { return std::string (testCase.param.name); });
 
 TEST (Parameters, LogMappingRoundTripsDefaults)
 {

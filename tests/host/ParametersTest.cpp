@@ -76,6 +76,22 @@ constexpr SetCase typedTexts[] = {
     { "In phase=Off", "In phase", "Off" },
     { "Split=On", "Split", "On" },
     { "range HIGH=1.2 kHz", "Range high", "1.2 kHz" },
+    { "Range low=-100", "Range low", "20 Hz" },
+    { "Range low=1e-50", "Range low", "20 Hz" },
+    { "Width=1e30", "Width", "180°" },
+};
+
+// Texts that are not one number (with the parameter's unit) are refused.
+constexpr SetCase refusedTexts[] = {
+    { "Width=1e40", "Width", "90°" },
+    { "Width=5=6", "Width", "90°" },
+    { "Width=5 6", "Width", "90°" },
+    { "Width=abc", "Width", "90°" },
+    { "Width=nan", "Width", "90°" },
+    { "Output=3 dB 4", "Output", "0.0 dB" },
+    { "Range low=1.2 KHz", "Range low", "20 Hz" },
+    { "Range high=2k5", "Range high", "20 kHz" },
+    { "Crossover 1=500°", "Crossover 1", "500 Hz" },
 };
 } // namespace
 
@@ -105,6 +121,18 @@ TEST_F (HostParameters, TakeTypedTextThroughThePluginsParsers)
         SCOPED_TRACE (c.assignment);
         const auto result = plugin->setParameter (juce::String::fromUTF8 (c.assignment));
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (textOf (*plugin, c.name), c.text);
+    }
+}
+
+TEST_F (HostParameters, RefuseTextsThatAreNotOneNumberAndKeepTheirValue)
+{
+    for (const auto& c : refusedTexts)
+    {
+        SCOPED_TRACE (c.assignment);
+        const auto result = plugin->setParameter (juce::String::fromUTF8 (c.assignment));
+        ASSERT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains ("takes a number")) << result.getErrorMessage();
         EXPECT_EQ (textOf (*plugin, c.name), c.text);
     }
 }

@@ -6,81 +6,139 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
+// A chunk of a test WAV file, honest or not.
+struct Chunk
+{
+    std::string id;
+    std::string body;
+    std::optional<juce::uint32> claimedSize; // what the chunk says, when it lies
+};
+
 // How a test WAV file is laid out, and what its samples are.
 struct WavSpec
 {
     int formatTag = 3; // 1 integer PCM, 3 float
+    bool extensible = false; // WAVE_FORMAT_EXTENSIBLE naming formatTag
     int channels = 2;
     juce::uint32 sampleRate = 48000;
     int bits = 32;
+    std::optional<int> blockAlign; // when the header lies about it
     juce::int64 frames = 1000;
     std::optional<juce::uint32> claimedDataBytes; // what the header says, when it lies
+    std::vector<Chunk> before, after; // chunks around "data"
+    juce::int64 sparseSize = 0; // when larger than what is written, the file is extended to it with a hole
     std::function<double (juce::int64 frame, int channel)> sample = [] (juce::int64 frame, int channel) {
         return 0.25 * std::sin (0.05 * (double) frame + channel);
     };
 };
 
+std::string littleEndian (juce::uint64 value, int bytes)
+{
+    std::string s;
+    for (int i = 0; i < bytes; ++i)
+        s += (char) ((value >> (8 * i)) & 0xff);
+    return s;
+}
+
+// The stored bytes of one sample (integer samples of any width are stored
+// left-aligned in whole bytes).
+std::string storedSample (const WavSpec& spec, double v)
+{
+    const int bytes = (spec.bits + 7) / 8;
+    if (spec.formatTag == 3 && spec.bits == 64)
+    {
+        juce::uint64 bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        return littleEndian (bits, 8);
+    }
+    if (spec.formatTag == 3)
+    {
+        const auto f = (float) v;
+        juce::uint32 bits;
+        std::memcpy (&bits, &f, sizeof (bits));
+        return littleEndian (bits, 4);
+    }
+    if (spec.bits == 8)
+        return std::string (1, (char) (juce::uint8) juce::jlimit (0, 255, 128 + juce::roundToInt (v * 127.0)));
+    const double full = std::ldexp (1.0, 8 * bytes - 1) - 1.0;
+    return littleEndian ((juce::uint64) (juce::int64) std::round (v * full), bytes);
+}
+
+std::string chunkBytes (const Chunk& c)
+{
+    auto bytes = c.id + littleEndian (c.claimedSize.value_or ((juce::uint32) c.body.size()), 4) + c.body;
+    if (c.body.size() % 2 == 1)
+        bytes += '\0';
+    return bytes;
+}
+
 void writeWav (const juce::File& file, const WavSpec& spec)
 {
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    const auto bytesPerFrame = (juce::uint32) (spec.channels * spec.bits / 8);
-    const auto dataBytes = spec.claimedDataBytes.value_or ((juce::uint32) spec.frames * bytesPerFrame);
+    const int bytesPerFrame = spec.channels * ((spec.bits + 7) / 8);
+    const auto blockAlign = (juce::uint32) spec.blockAlign.value_or (bytesPerFrame);
+    const int fmtTag = spec.extensible ? 0xfffe : spec.formatTag;
 
-    out.write ("RIFF", 4);
-    out.writeInt ((int) (36 + dataBytes));
-    out.write ("WAVEfmt ", 8);
-    out.writeInt (16);
-    out.writeShort ((short) spec.formatTag);
-    out.writeShort ((short) spec.channels);
-    out.writeInt ((int) spec.sampleRate);
-    out.writeInt ((int) (spec.sampleRate * bytesPerFrame));
-    out.writeShort ((short) bytesPerFrame);
-    out.writeShort ((short) spec.bits);
-    out.write ("data", 4);
-    out.writeInt ((int) dataBytes);
+    auto fmt = littleEndian ((juce::uint64) fmtTag, 2) + littleEndian ((juce::uint64) spec.channels, 2)
+               + littleEndian (spec.sampleRate, 4) + littleEndian (spec.sampleRate * blockAlign, 4)
+               + littleEndian (blockAlign, 2) + littleEndian ((juce::uint64) spec.bits, 2);
+    if (spec.extensible)
+        fmt += littleEndian (22, 2) + littleEndian ((juce::uint64) spec.bits, 2) + littleEndian (3, 4)
+               + littleEndian ((juce::uint64) spec.formatTag, 2)
+               + std::string ("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 14);
 
+    std::string samples;
     for (juce::int64 i = 0; i < spec.frames; ++i)
         for (int ch = 0; ch < spec.channels; ++ch)
-        {
-            const double v = spec.sample (i, ch);
-            if (spec.formatTag == 3 && spec.bits == 64)
-                out.writeDouble (v);
-            else if (spec.formatTag == 3)
-                out.writeFloat ((float) v);
-            else if (spec.bits == 8)
-                out.writeByte ((char) (juce::uint8) juce::jlimit (0, 255, 128 + juce::roundToInt (v * 127.0)));
-            else if (spec.bits == 16)
-                out.writeShort ((short) juce::roundToInt (v * 32767.0));
-            else
-                jassertfalse;
-        }
+            samples += storedSample (spec, spec.sample (i, ch));
+
+    std::string chunks = chunkBytes ({ "fmt ", fmt, {} });
+    for (const auto& c : spec.before)
+        chunks += chunkBytes (c);
+    chunks += chunkBytes ({ "data", samples, spec.claimedDataBytes });
+    for (const auto& c : spec.after)
+        chunks += chunkBytes (c);
+
+    file.deleteFile();
+    {
+        juce::FileOutputStream out (file);
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (4 + chunks.size()));
+        out.write ("WAVE", 4);
+        out.write (chunks.data(), chunks.size());
+    }
+    if (spec.sparseSize > file.getSize())
+    {
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) spec.sparseSize), 0);
+    }
 }
 
 struct Run
 {
     bool exited = false; // false: killed by a signal
     int exitCode = -1;
+    int signal = 0;
     std::string out, err;
     long peakKilobytes = 0;
-
 };
 
-// Runs the tool in a child process; its output goes to files in dir. The
-// child's own peak resident memory comes back with its exit status.
-Run runTool (const std::vector<std::string>& args, const juce::File& dir)
+// Starts the tool in a child process; its output goes to files in dir.
+// inChild runs in the child before the tool starts (async-signal-safe calls only).
+pid_t startTool (const std::vector<std::string>& args, const juce::File& dir, void (*inChild)() = nullptr)
 {
     std::vector<std::string> words { TOVIN_HOST_TOOL };
     words.insert (words.end(), args.begin(), args.end());
@@ -99,10 +157,18 @@ Run runTool (const std::vector<std::string>& args, const juce::File& dir)
         const int err = ::open (errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2 (out, 1);
         ::dup2 (err, 2);
+        if (inChild != nullptr)
+            inChild();
         ::execv (argv[0], argv.data());
         ::_exit (127);
     }
+    return pid;
+}
 
+// Waits for the tool to end. The child's own peak resident memory comes back
+// with its exit status.
+Run finishTool (pid_t pid, const juce::File& dir)
+{
     Run run;
     int status = 0;
     rusage usage {};
@@ -111,10 +177,28 @@ Run runTool (const std::vector<std::string>& args, const juce::File& dir)
 
     run.exited = WIFEXITED (status);
     run.exitCode = run.exited ? WEXITSTATUS (status) : -1;
+    run.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
     run.peakKilobytes = usage.ru_maxrss;
-    run.out = juce::File (outPath).loadFileAsString().toStdString();
-    run.err = juce::File (errPath).loadFileAsString().toStdString();
+    run.out = dir.getChildFile ("stdout.txt").loadFileAsString().toStdString();
+    run.err = dir.getChildFile ("stderr.txt").loadFileAsString().toStdString();
     return run;
+}
+
+Run runTool (const std::vector<std::string>& args, const juce::File& dir, void (*inChild)() = nullptr)
+{
+    return finishTool (startTool (args, dir, inChild), dir);
+}
+
+// Files in dir that neither the test nor the finished tool made: temporary
+// files left behind.
+std::vector<std::string> strayFiles (const juce::File& dir)
+{
+    const juce::StringArray known { "in.wav", "out.wav", "plain.wav", "stdout.txt", "stderr.txt", "fifo", "device" };
+    std::vector<std::string> stray;
+    for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFilesAndDirectories))
+        if (! known.contains (entry.getFile().getFileName()))
+            stray.push_back (entry.getFile().getFileName().toStdString());
+    return stray;
 }
 
 // The lines of the tool's own messages on standard error.
@@ -174,6 +258,27 @@ WavSpec with (std::function<void (WavSpec&)> change)
     return spec;
 }
 
+std::string nestedElements (int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    return text;
+}
+
+WavSpec withChunks (std::vector<Chunk> before, std::vector<Chunk> after)
+{
+    WavSpec spec;
+    spec.before = std::move (before);
+    spec.after = std::move (after);
+    return spec;
+}
+
+const Chunk nestedIxml { "iXML", nestedElements (50000), {} };
+const Chunk nestedAxml { "axml", nestedElements (50000), {} };
+const Chunk smplClaimingSixtyFourMegabytes { "smpl", std::string (18000, 's'), 64u << 20 };
+const Chunk bextClaimingTwoGigabytes { "bext", std::string (602, 'b'), 0x80000000u };
+
 const std::vector<RendererCase> rendererCases = {
     { "HeaderClaimsFourGigabytes", with ([] (auto& s) { s.claimedDataBytes = 0xffffffffu; }), {}, 0, "holds 1000", 1000 },
     { "HeaderClaimsFortyMegabytes", with ([] (auto& s) { s.claimedDataBytes = 40000000u; }), {}, 0, "holds 1000", 1000 },
@@ -205,6 +310,41 @@ const std::vector<RendererCase> rendererCases = {
     { "ChoicesInAnyCase", WavSpec(), { "--set", "Split=on", "--set", "Linear phase quality=HIGH" }, 0, "1000 samples", 1000 },
     { "OutputInAMissingFolder", WavSpec(), { "--out", "missing/out.wav" }, 1, "no such folder" },
     { "OutputIsAFolder", WavSpec(), { "--out", "." }, 1, "it is a folder" },
+    { "OutputIsAFifo", WavSpec(), { "--out", "fifo" }, 1, "not a regular file" },
+    { "OutputIsALinkToADevice", WavSpec(), { "--out", "device" }, 1, "not a regular file" },
+    { "InputIsALinkToADevice", std::nullopt, { "--in", "device" }, 1, "not a regular file" },
+    { "FourBit", with ([] (auto& s) { s.formatTag = 1; s.bits = 4; }), {}, 1, "4-bit integer samples" },
+    { "TwelveBit", with ([] (auto& s) { s.formatTag = 1; s.bits = 12; }), {}, 1, "12-bit integer samples" },
+    { "TwentyBit", with ([] (auto& s) { s.formatTag = 1; s.bits = 20; }), {}, 1, "20-bit integer samples" },
+    { "SixteenBit", with ([] (auto& s) { s.formatTag = 1; s.bits = 16; }), {}, 0, "1000 samples", 1000 },
+    { "TwentyFourBit", with ([] (auto& s) { s.formatTag = 1; s.bits = 24; }), {}, 0, "1000 samples", 1000 },
+    { "ThirtyTwoBitInteger", with ([] (auto& s) { s.formatTag = 1; s.bits = 32; }), {}, 0, "1000 samples", 1000 },
+    { "ExtensibleTwentyFourBit", with ([] (auto& s) { s.extensible = true; s.formatTag = 1; s.bits = 24; }), {}, 0, "1000 samples", 1000 },
+    { "ExtensibleFloat", with ([] (auto& s) { s.extensible = true; }), {}, 0, "1000 samples", 1000 },
+    { "MonoSixteenBit", with ([] (auto& s) { s.formatTag = 1; s.bits = 16; s.channels = 1; }), {}, 0, "1000 samples", 1000 },
+    { "CompressedFormat", with ([] (auto& s) { s.formatTag = 2; s.bits = 4; }), {}, 1, "WAV format 2" },
+    { "ZeroChannels", with ([] (auto& s) { s.channels = 0; }), {}, 1, "0 channels" },
+    { "ThirtyTwoThousandChannelsOfOneBitInASparseFile",
+      with ([] (auto& s) {
+          s.formatTag = 1;
+          s.channels = 0x8000;
+          s.bits = 1;
+          s.frames = 0;
+          s.claimedDataBytes = 0x40000000u;
+          s.sparseSize = 0x40000100;
+      }),
+      {}, 1, "1-bit integer samples" },
+    { "OddBlockAlignment", with ([] (auto& s) { s.formatTag = 1; s.bits = 16; s.blockAlign = 5; }), {}, 1, "5 bytes per frame" },
+    { "IxmlOfFiftyThousandNestedElements", withChunks ({ nestedIxml }, {}), {}, 0, "1000 samples", 1000 },
+    { "AxmlOfFiftyThousandNestedElements", withChunks ({ nestedAxml }, {}), {}, 0, "1000 samples", 1000 },
+    { "SmplClaimingSixtyFourMegabytesBeforeTheSamples", withChunks ({ smplClaimingSixtyFourMegabytes }, {}), {}, 1,
+      "\"smpl\" chunk claims 67108864 bytes" },
+    { "SmplClaimingSixtyFourMegabytesAfterTheSamples", withChunks ({}, { smplClaimingSixtyFourMegabytes }), {}, 0,
+      "1000 samples", 1000 },
+    { "BextClaimingTwoGigabytesBeforeTheSamples", withChunks ({ bextClaimingTwoGigabytes }, {}), {}, 1,
+      "\"bext\" chunk claims 2147483648 bytes" },
+    { "BextClaimingTwoGigabytesAfterTheSamples", withChunks ({}, { bextClaimingTwoGigabytes }), {}, 0, "1000 samples", 1000 },
+    { "NestedMetadataAfterTheSamples", withChunks ({}, { nestedIxml, nestedAxml }), {}, 0, "1000 samples", 1000 },
 };
 
 class Renderer : public testing::TestWithParam<RendererCase>
@@ -230,12 +370,37 @@ TEST_P (Renderer, GivesCorrectOutputOrOneClearErrorNeverACrash)
         writeWav (in, *c.input);
         args.insert (args.end(), { "--in", in.getFullPathName().toStdString() });
     }
+    // Special files are made here: a FIFO, and a link to a device (through
+    // which a tool that replaced its target would replace only the link).
+    const auto fifo = dir.getChildFile ("fifo");
+    const auto device = dir.getChildFile ("device");
     for (const auto& s : c.settings)
-        args.push_back (s == "missing/out.wav" || s == "." ? dir.getChildFile (s).getFullPathName().toStdString() : s);
+    {
+        if (s == "fifo")
+        {
+            ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+        }
+        if (s == "device")
+        {
+            ASSERT_EQ (::symlink ("/dev/zero", device.getFullPathName().toRawUTF8()), 0);
+        }
+        const bool inDir = s == "missing/out.wav" || s == "." || s == "fifo" || s == "device";
+        args.push_back (inDir ? dir.getChildFile (s).getFullPathName().toStdString() : s);
+    }
 
     const auto run = runTool (args, dir);
     ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
     EXPECT_EQ (run.exitCode, c.exitCode) << run.out << run.err;
+    EXPECT_EQ (strayFiles (dir), std::vector<std::string>()) << "temporary files are removed";
+    struct stat status {};
+    if (::stat (fifo.getFullPathName().toRawUTF8(), &status) == 0)
+    {
+        EXPECT_TRUE (S_ISFIFO (status.st_mode)) << "the FIFO is left as it was";
+    }
+    if (::stat (device.getFullPathName().toRawUTF8(), &status) == 0)
+    {
+        EXPECT_TRUE (S_ISCHR (status.st_mode)) << "the link still leads to the device";
+    }
 
     if (c.exitCode != 0)
     {
@@ -282,3 +447,222 @@ TEST (Renderer, MemoryDoesNotGrowWithTheInputsLength)
     EXPECT_LT (ninetySeconds, oneSecond + 24 * 1024) << "one second: " << oneSecond << " kB, ninety: " << ninetySeconds << " kB";
     dir.deleteRecursively();
 }
+
+namespace
+{
+// A folder of its own for each test, removed afterwards.
+class RendererRun : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (dir.createDirectory()); }
+    void TearDown() override { dir.deleteRecursively(); }
+
+    std::string path (const char* name) const { return dir.getChildFile (name).getFullPathName().toStdString(); }
+
+    juce::TemporaryFile folder;
+    const juce::File dir = folder.getFile();
+};
+} // namespace
+
+// Metadata chunks are skipped unread: with them around the samples, the
+// output is the same file as without them.
+TEST_F (RendererRun, MetadataChunksAroundTheSamplesChangeNothing)
+{
+    const auto renderedBytes = [this] (const char* input, const WavSpec& spec) {
+        writeWav (dir.getChildFile (input), spec);
+        const auto run = runTool ({ "--in", path (input), "--out", path ("out.wav") }, dir);
+        EXPECT_TRUE (run.exited && run.exitCode == 0) << run.err;
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (dir.getChildFile ("out.wav").loadFileAsData (bytes));
+        return bytes;
+    };
+
+    const auto plain = renderedBytes ("plain.wav", WavSpec());
+    const Chunk list { "LIST", "INFOISFT\x06\0\0\0tovin\0", {} };
+    const auto withMetadata = renderedBytes (
+        "in.wav", withChunks ({ nestedIxml, list, { "JUNK", std::string (27, '\0'), {} } }, { nestedAxml, list }));
+    EXPECT_GT (plain.getSize(), 8000u);
+    EXPECT_TRUE (plain == withMetadata);
+}
+
+namespace
+{
+rlim_t fileSizeLimit = 0;
+
+// Runs in the child: writes past the limit fail (EFBIG) instead of ending it.
+void limitFileSize()
+{
+    ::signal (SIGXFSZ, SIG_IGN);
+    const rlimit limit { fileSizeLimit, fileSizeLimit };
+    ::setrlimit (RLIMIT_FSIZE, &limit);
+}
+
+struct SizeLimit
+{
+    const char* name;
+    rlim_t bytes;
+};
+
+// The generated 4 s at 48 kHz renders to 1,536,044 bytes. (The limit holds
+// for the tool's standard error too, so it leaves room for the message.)
+constexpr SizeLimit sizeLimits[] = {
+    { "InTheFirstBlock", 2000 },
+    { "InTheSamples", 1490 * 1024 },
+    { "OneByteShort", 1536043 },
+};
+
+void PrintTo (const SizeLimit& limit, std::ostream* os)
+{
+    *os << limit.name;
+}
+
+class RendererOutputLimit : public RendererRun, public testing::WithParamInterface<SizeLimit>
+{
+};
+} // namespace
+
+// A render that cannot write all of its output fails, and the target keeps
+// what it held.
+TEST_P (RendererOutputLimit, FailsAndLeavesTheTargetAsItWas)
+{
+    const auto out = dir.getChildFile ("out.wav");
+    ASSERT_TRUE (out.replaceWithText ("what it held"));
+
+    fileSizeLimit = GetParam().bytes;
+    const auto run = runTool ({ "--out", path ("out.wav") }, dir, limitFileSize);
+    ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
+    EXPECT_EQ (run.exitCode, 1) << run.out << run.err;
+    const auto lines = messages (run);
+    ASSERT_EQ (lines.size(), 1u) << run.err;
+    EXPECT_NE (lines[0].find ("cannot write"), std::string::npos) << lines[0];
+    EXPECT_EQ (out.loadFileAsString(), "what it held");
+    EXPECT_EQ (strayFiles (dir), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P (Tool, RendererOutputLimit, testing::ValuesIn (sizeLimits),
+                          [] (const testing::TestParamInfo<SizeLimit>& testCase) { return std::string (testCase.param.name); });
+
+namespace
+{
+// Runs in the child: the signals end it even when this process ignores them.
+void defaultSignals()
+{
+    ::signal (SIGINT, SIG_DFL);
+    ::signal (SIGTERM, SIG_DFL);
+}
+
+struct EndingSignal
+{
+    const char* name;
+    int number;
+};
+
+void PrintTo (const EndingSignal& signal, std::ostream* os)
+{
+    *os << signal.name;
+}
+
+class RendererEndedBySignal : public RendererRun, public testing::WithParamInterface<EndingSignal>
+{
+};
+} // namespace
+
+// A render ended by SIGINT or SIGTERM removes its temporary file and ends as
+// the signal ends a process.
+TEST_P (RendererEndedBySignal, RemovesItsTemporaryFile)
+{
+    const auto out = dir.getChildFile ("out.wav");
+    ASSERT_TRUE (out.replaceWithText ("what it held"));
+
+    // Half an hour of silence, a hole in the file.
+    static constexpr juce::uint32 dataBytes = 30u * 60u * 48000u * 4u;
+    writeWav (dir.getChildFile ("in.wav"), with ([] (auto& s) {
+                  s.formatTag = 1;
+                  s.bits = 16;
+                  s.frames = 0;
+                  s.claimedDataBytes = dataBytes;
+                  s.sparseSize = 44 + (juce::int64) dataBytes;
+              }));
+
+    const pid_t pid = startTool ({ "--in", path ("in.wav"), "--out", path ("out.wav") }, dir, defaultSignals);
+    ASSERT_GT (pid, 0);
+
+    // Once the temporary file holds samples, the render is under way. (The
+    // bound only keeps a broken tool from hanging the test.)
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 120000.0;
+    bool rendering = false;
+    while (! rendering && juce::Time::getMillisecondCounterHiRes() < giveUpAt && ::waitpid (pid, nullptr, WNOHANG) == 0)
+    {
+        for (const auto& name : strayFiles (dir))
+            rendering = rendering || dir.getChildFile (name).getSize() > 65536;
+        juce::Thread::sleep (2);
+    }
+
+    ::kill (pid, GetParam().number);
+    const auto run = finishTool (pid, dir);
+    ASSERT_TRUE (rendering) << run.err;
+    EXPECT_FALSE (run.exited) << run.out << run.err;
+    EXPECT_EQ (run.signal, GetParam().number);
+    EXPECT_EQ (strayFiles (dir), std::vector<std::string>());
+    EXPECT_EQ (out.loadFileAsString(), "what it held");
+}
+
+INSTANTIATE_TEST_SUITE_P (Tool, RendererEndedBySignal,
+                          testing::Values (EndingSignal { "Interrupt", SIGINT }, EndingSignal { "Terminate", SIGTERM }),
+                          [] (const testing::TestParamInfo<EndingSignal>& testCase) { return std::string (testCase.param.name); });
+
+namespace
+{
+struct SetText
+{
+    const char* name;
+    const char* assignment;
+    int exitCode;
+    const char* says; // the line --list prints, or in the one error line
+};
+
+constexpr SetText setTexts[] = {
+    { "WidthOverflowingExponent", "Width=1e40", 2, "Width takes a number" },
+    { "WidthTwoNumbers", "Width=5=6", 2, "Width takes a number" },
+    { "WidthInfinity", "Width=inf", 2, "Width takes a number" },
+    { "WidthAboveRange", "Width=200", 0, "Width = 180\xc2\xb0" },
+    { "WidthExponent", "Width=1.2e2", 0, "Width = 120\xc2\xb0" },
+    { "RangeLowNegative", "Range low=-100", 0, "Range low = 20 Hz" },
+    { "RangeLowTiny", "Range low=1e-50", 0, "Range low = 20 Hz" },
+    { "RangeHighUpperCaseK", "Range high=1.2 KHz", 2, "Range high takes a number" },
+    { "CrossoverKiloSuffix", "Crossover 2=2.5k", 0, "Crossover 2 = 2.5 kHz" },
+    { "OutputWithUnit", "Output=-3,5 dB", 0, "Output = -3.5 dB" },
+    { "OutputTrailingWord", "Output=-3 dB louder", 2, "Output takes a number" },
+};
+
+void PrintTo (const SetText& text, std::ostream* os)
+{
+    *os << text.name;
+}
+
+class RendererSetText : public RendererRun, public testing::WithParamInterface<SetText>
+{
+};
+} // namespace
+
+// --set takes one number, with the parameter's unit, or refuses the text.
+TEST_P (RendererSetText, SetsOneNumberOrRefusesTheText)
+{
+    const auto& c = GetParam();
+    const auto run = runTool ({ "--set", c.assignment, "--list" }, dir);
+    ASSERT_TRUE (run.exited) << run.err;
+    EXPECT_EQ (run.exitCode, c.exitCode) << run.out << run.err;
+
+    if (c.exitCode == 0)
+    {
+        EXPECT_NE (run.out.find (std::string (c.says) + "\n"), std::string::npos) << run.out;
+        return;
+    }
+    const auto lines = messages (run);
+    ASSERT_EQ (lines.size(), 1u) << run.err;
+    EXPECT_NE (lines[0].find (c.says), std::string::npos) << lines[0];
+    EXPECT_TRUE (run.out.empty()) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P (Tool, RendererSetText, testing::ValuesIn (setTexts),
+                          [] (const testing::TestParamInfo<SetText>& testCase) { return std::string (testCase.param.name); });

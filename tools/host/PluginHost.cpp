@@ -99,10 +99,23 @@ juce::Result PluginHost::setParameter (const juce::String& assignment)
         return juce::Result::ok();
     }
 
-    if (! text.containsAnyOf ("0123456789"))
+    // The plug-in reads a text that is not one number as the parameter's
+    // current value. Read with the parameter at either end of its range, a
+    // text it takes gives the same value both times.
+    const float before = parameter->getValue();
+    const auto readAt = [parameter, &text] (float current)
+    {
+        parameter->setValueNotifyingHost (current);
+        return parameter->getValueForText (text);
+    };
+    const float value = readAt (0.0f);
+    if (value != readAt (1.0f))
+    {
+        parameter->setValueNotifyingHost (before);
         return refused ("a number, from " + parameter->getText (0.0f, 1024) + " to " + parameter->getText (1.0f, 1024));
+    }
 
-    parameter->setValueNotifyingHost (parameter->getValueForText (text));
+    parameter->setValueNotifyingHost (value);
     return juce::Result::ok();
 }
 

@@ -36,9 +36,10 @@ public:
 
     // "Name=Text": finds the parameter by name and sets it from the text.
     // A switch or a choice takes the name of one of its values (any case);
-    // any other parameter takes a text holding a number, which the plug-in
-    // parses. Fails, naming the parameter and the texts it takes, for any
-    // other text. Takes effect in the next rendered block.
+    // any other parameter a text that the plug-in reads as one number.
+    // Fails, naming the parameter and the texts it takes, for any other text,
+    // and leaves the parameter as it was. Takes effect in the next rendered
+    // block.
     juce::Result setParameter (const juce::String& assignment);
 
     // Every parameter back to its default value.

@@ -1,126 +1,402 @@
 #include "host/WavStream.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <limits>
+
+#if ! JUCE_WINDOWS
+ #include <csignal>
+ #include <unistd.h>
+#endif
 
 namespace host
 {
 namespace
 {
-// What the chunks of a RIFF (or RF64) WAV file say before any sample is read:
-// where the sample data starts and how its samples are stored.
-struct WavLayout
+constexpr int integerFormat = 1;
+constexpr int floatFormat = 3;
+constexpr int extensibleFormat = 0xfffe;
+constexpr juce::uint32 sizeInDs64 = 0xffffffff; // RF64: the real size is in the ds64 chunk
+constexpr juce::uint32 largestRiffSize = 0xffffffff;
+constexpr juce::int64 riffHeaderBytes = 36;     // the RIFF size counts these besides the samples
+constexpr juce::int64 rf64HeaderBytes = 72;
+
+juce::Result fail (const juce::String& message)
 {
-    juce::int64 dataStart = -1;
-    int bitsPerSample = 0;
+    return juce::Result::fail (message);
+}
+
+std::filesystem::file_type typeOf (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::status (std::filesystem::u8path (file.getFullPathName().toStdString()), error).type();
+}
+
+bool is (const unsigned char* id, const char* name)
+{
+    return std::memcmp (id, name, 4) == 0;
+}
+
+// A chunk's four characters for a message, anything unprintable as '?'.
+juce::String chunkName (const unsigned char* id)
+{
+    juce::String name;
+    for (int i = 0; i < 4; ++i)
+        name += (juce::juce_wchar) (id[i] >= 0x20 && id[i] < 0x7f ? id[i] : '?');
+    return "\"" + name + "\"";
+}
+
+float fromUInt8 (const unsigned char* p) { return (float) (p[0] - 128) / 128.0f; }
+float fromInt16 (const unsigned char* p) { return (float) (juce::int16) juce::ByteOrder::littleEndianShort (p) / 32768.0f; }
+float fromInt24 (const unsigned char* p) { return (float) juce::ByteOrder::littleEndian24Bit (p) / 8388608.0f; }
+float fromInt32 (const unsigned char* p) { return (float) ((juce::int32) juce::ByteOrder::littleEndianInt (p) / 2147483648.0); }
+
+float fromFloat32 (const unsigned char* p)
+{
+    const auto bits = juce::ByteOrder::littleEndianInt (p);
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+struct SampleFormat
+{
+    int tag, bits;
+    float (*decode) (const unsigned char*);
 };
 
-WavLayout inspect (juce::InputStream& in)
+constexpr SampleFormat readableFormats[] = {
+    { integerFormat, 8, fromUInt8 },   { integerFormat, 16, fromInt16 }, { integerFormat, 24, fromInt24 },
+    { integerFormat, 32, fromInt32 }, { floatFormat, 32, fromFloat32 },
+};
+
+// What the "fmt " chunk states.
+struct Format
 {
-    WavLayout layout;
-    char id[4] {};
-    const auto readId = [&in, &id] { return in.read (id, 4) == 4; };
-    const auto is = [&id] (const char* name) { return std::memcmp (id, name, 4) == 0; };
+    int tag = 0, channels = 0, blockAlign = 0, bits = 0;
+    juce::uint32 sampleRate = 0;
+};
 
-    if (! readId() || ! (is ("RIFF") || is ("RF64") || is ("BW64")))
-        return layout;
-    in.skipNextBytes (4);
-    if (! readId() || ! is ("WAVE"))
-        return layout;
+constexpr int formatBytesRead = 40; // the longest "fmt " chunk read: WAVE_FORMAT_EXTENSIBLE
 
-    while (readId())
-    {
-        const auto size = (juce::uint32) in.readInt();
-        const auto next = in.getPosition() + size + (size & 1);
+Format readFormat (const unsigned char* body, juce::int64 size)
+{
+    Format format;
+    format.tag = juce::ByteOrder::littleEndianShort (body);
+    format.channels = juce::ByteOrder::littleEndianShort (body + 2);
+    format.sampleRate = juce::ByteOrder::littleEndianInt (body + 4);
+    format.blockAlign = juce::ByteOrder::littleEndianShort (body + 12);
+    format.bits = juce::ByteOrder::littleEndianShort (body + 14);
 
-        if (is ("data"))
-        {
-            layout.dataStart = in.getPosition();
-            return layout;
-        }
-        if (is ("fmt "))
-        {
-            in.skipNextBytes (14); // format tag, channels, rate, bytes per second, block align
-            layout.bitsPerSample = in.readShort();
-        }
-        if (next > in.getTotalLength() || ! in.setPosition (next))
-            break;
-    }
-    return layout;
+    // WAVE_FORMAT_EXTENSIBLE names the real format in the first two bytes of
+    // its sub-format GUID, whose other bytes are fixed.
+    constexpr unsigned char guidTail[] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+    if (format.tag == extensibleFormat && size >= formatBytesRead && std::memcmp (body + 26, guidTail, sizeof (guidTail)) == 0)
+        format.tag = juce::ByteOrder::littleEndianShort (body + 24);
+    return format;
 }
+
+juce::String describe (const Format& format)
+{
+    if (format.tag == integerFormat || format.tag == floatFormat)
+        return juce::String (format.bits) + "-bit " + (format.tag == integerFormat ? "integer" : "float") + " samples";
+    return "samples of WAV format " + juce::String (format.tag);
+}
+
+struct Layout
+{
+    Format format;
+    bool haveFormat = false;
+    juce::int64 dataStart = -1;
+    juce::int64 dataBytes = 0; // as claimed
+};
+
+// Walks the chunk table up to the "fmt " and "data" chunks. Every chunk
+// before them must end within the file; other chunks are skipped unread. The
+// RIFF size is not used (writers get it wrong): the file's own size bounds
+// every chunk. A "data" chunk may claim more than the file holds: its samples
+// then run to the end of the file.
+juce::Result walkChunks (juce::InputStream& in, const juce::String& name, Layout& layout)
+{
+    const auto fileSize = in.getTotalLength();
+    unsigned char header[12];
+    if (in.read (header, 12) != 12 || ! (is (header, "RIFF") || is (header, "RF64") || is (header, "BW64")) || ! is (header + 8, "WAVE"))
+        return fail (name + " is not a WAV file");
+    const bool rf64 = ! is (header, "RIFF");
+    juce::int64 ds64DataBytes = -1;
+
+    for (juce::int64 pos = 12; pos + 8 <= fileSize && ! (layout.haveFormat && layout.dataStart >= 0);)
+    {
+        unsigned char chunk[8];
+        if (! in.setPosition (pos) || in.read (chunk, 8) != 8)
+            return fail ("cannot read " + name);
+        const juce::int64 body = pos + 8;
+        juce::int64 size = juce::ByteOrder::littleEndianInt (chunk + 4);
+
+        if (is (chunk, "data"))
+        {
+            if (rf64 && size == sizeInDs64 && ds64DataBytes >= 0)
+                size = ds64DataBytes;
+            layout.dataStart = body;
+            layout.dataBytes = size;
+            if (size > fileSize - body)
+                break;
+        }
+        else if (size > fileSize - body)
+        {
+            return fail (name + " is damaged: its " + chunkName (chunk) + " chunk claims " + juce::String (size)
+                         + " bytes, the file holds " + juce::String (fileSize - body) + " after its start");
+        }
+        else if (is (chunk, "fmt ") || (rf64 && is (chunk, "ds64")))
+        {
+            unsigned char bodyBytes[formatBytesRead] {};
+            const int wanted = (int) std::min (size, (juce::int64) formatBytesRead);
+            if (in.read (bodyBytes, wanted) != wanted)
+                return fail ("cannot read " + name);
+
+            if (is (chunk, "fmt "))
+            {
+                if (size < 16)
+                    return fail (name + " is damaged: its \"fmt \" chunk holds " + juce::String (size) + " bytes");
+                layout.format = readFormat (bodyBytes, size);
+                layout.haveFormat = true;
+            }
+            else if (const auto stated = juce::ByteOrder::littleEndianInt64 (bodyBytes + 8);
+                     size >= 16 && stated <= (juce::uint64) std::numeric_limits<juce::int64>::max())
+            {
+                ds64DataBytes = (juce::int64) stated;
+            }
+        }
+        pos = body + size + (size & 1);
+    }
+
+    if (! layout.haveFormat)
+        return fail (name + " is not a WAV file: it has no \"fmt \" chunk");
+    if (layout.dataStart < 0)
+        return fail (name + " is not a WAV file: it has no \"data\" chunk");
+    return juce::Result::ok();
+}
+
+std::FILE* openForWriting (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return _wfopen (file.getFullPathName().toWideCharPointer(), L"wb");
+#else
+    return std::fopen (file.getFullPathName().toRawUTF8(), "wb");
+#endif
+}
+
+#if ! JUCE_WINDOWS
+// The file the signal handler removes: written before the handler is armed.
+char removalPath[4096];
+std::atomic<bool> removalArmed { false };
+static_assert (std::atomic<bool>::is_always_lock_free, "the signal handler reads it");
+
+extern "C" void removeAndEnd (int signalNumber)
+{
+    if (removalArmed.load())
+        ::unlink (removalPath);
+    // SA_RESETHAND has restored the default action; the signal, blocked while
+    // the handler runs, ends the process as soon as it returns.
+    ::raise (signalNumber);
+}
+#endif
 } // namespace
 
 juce::Result WavReader::open (const juce::File& file)
 {
-    const auto name = file.getFullPathName();
-    auto stream = file.createInputStream();
-    if (stream == nullptr || file.isDirectory())
-        return juce::Result::fail ("cannot open " + name);
+    name = file.getFullPathName();
+    const auto type = typeOf (file);
+    if (type == std::filesystem::file_type::not_found)
+        return fail ("cannot open " + name + ": no such file");
+    if (type != std::filesystem::file_type::regular)
+        return fail ("cannot open " + name + ": not a regular file");
 
-    const auto layout = inspect (*stream);
-    stream->setPosition (0);
+    stream = file.createInputStream();
+    if (stream == nullptr)
+        return fail ("cannot open " + name);
 
-    juce::WavAudioFormat wav;
-    reader.reset (wav.createReaderFor (stream.release(), true));
-    if (reader == nullptr || layout.dataStart < 0)
-    {
-        if (layout.bitsPerSample == 64)
-            return juce::Result::fail (name + " holds 64-bit samples, which tovin-host does not read: export it as 32-bit float");
-        return juce::Result::fail (name + " is not a WAV file of 8-, 16-, 24- or 32-bit samples");
-    }
+    Layout layout;
+    if (const auto result = walkChunks (*stream, name, layout); result.failed())
+        return result;
 
-    const auto bytesPerFrame = (juce::int64) reader->numChannels * (juce::int64) reader->bitsPerSample / 8;
-    const auto held = juce::jmax ((juce::int64) 0, file.getSize() - layout.dataStart) / bytesPerFrame;
-    frames = juce::jmin (reader->lengthInSamples, held);
+    const auto& format = layout.format;
+    const auto* sampleFormat = std::find_if (std::begin (readableFormats), std::end (readableFormats),
+                                             [&format] (const SampleFormat& f) { return f.tag == format.tag && f.bits == format.bits; });
+    if (sampleFormat == std::end (readableFormats))
+        return fail (name + " holds " + describe (format) + "; tovin-host reads 8-, 16-, 24- or 32-bit integer or 32-bit float samples");
+    if (format.channels < 1 || format.channels > 2)
+        return fail (name + " has " + juce::String (format.channels) + " channels; tovin-host renders one or two");
+    bytesPerSample = format.bits / 8;
+    if (format.blockAlign != format.channels * bytesPerSample)
+        return fail (name + " is damaged: it states " + juce::String (format.blockAlign) + " bytes per frame, its "
+                     + juce::String (format.channels) + " channels of " + describe (format) + " take "
+                     + juce::String (format.channels * bytesPerSample));
+
+    decode = sampleFormat->decode;
+    channels = format.channels;
+    rate = format.sampleRate;
+    claimedFrames = layout.dataBytes / format.blockAlign;
+    frames = std::min (claimedFrames, (stream->getTotalLength() - layout.dataStart) / format.blockAlign);
     position = 0;
+    if (! stream->setPosition (layout.dataStart))
+        return fail ("cannot read " + name);
     return juce::Result::ok();
 }
 
-void WavReader::read (juce::AudioBuffer<float>& block, int numFrames)
+juce::Result WavReader::read (juce::AudioBuffer<float>& block, int numFrames)
 {
     const int available = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numFrames, frames - position);
-    if (available > 0)
-        reader->read (&block, 0, available, position, true, true);
-    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+    const int frameBytes = channels * bytesPerSample;
+    bytes.resize ((size_t) (available * frameBytes)); // grows to one block, once
+    if (available > 0 && stream->read (bytes.data(), (int) bytes.size()) != (int) bytes.size())
+        return fail ("cannot read " + name + ": it no longer holds the samples it held");
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* samples = block.getWritePointer (ch);
+        const unsigned char* stored = bytes.data() + ch * bytesPerSample;
+        for (int i = 0; i < available; ++i, stored += frameBytes)
+            samples[i] = decode (stored);
         block.clear (ch, available, numFrames - available);
+    }
     position += numFrames;
+    return juce::Result::ok();
 }
 
-juce::Result WavWriter::open (const juce::File& file, double sampleRate, int numChannels)
+juce::MemoryBlock floatWavHeader (double sampleRate, int numChannels, juce::int64 numFrames, bool rf64)
 {
-    const auto name = file.getFullPathName();
-    if (file.isDirectory())
-        return juce::Result::fail ("cannot write " + name + ": it is a folder");
-    if (! file.getParentDirectory().isDirectory())
-        return juce::Result::fail ("cannot write " + name + ": no such folder");
-    if (file.exists() && ! file.hasWriteAccess())
-        return juce::Result::fail ("cannot write " + name + ": no permission");
+    const int frameBytes = numChannels * (int) sizeof (float);
+    const auto dataBytes = numFrames * frameBytes;
+    const auto riffBytes = dataBytes + (rf64 ? rf64HeaderBytes : riffHeaderBytes);
+    const auto rate = (juce::uint32) juce::roundToInt (sampleRate);
 
+    juce::MemoryOutputStream header;
+    header.write (rf64 ? "RF64" : "RIFF", 4);
+    header.writeInt ((int) (rf64 ? sizeInDs64 : (juce::uint32) riffBytes));
+    header.write ("WAVE", 4);
+    if (rf64)
+    {
+        header.write ("ds64", 4);
+        header.writeInt (28);
+        header.writeInt64 (riffBytes);
+        header.writeInt64 (dataBytes);
+        header.writeInt64 (numFrames);
+        header.writeInt (0); // no table of other chunk sizes
+    }
+    header.write ("fmt ", 4);
+    header.writeInt (16);
+    header.writeShort ((short) floatFormat);
+    header.writeShort ((short) numChannels);
+    header.writeInt ((int) rate);
+    header.writeInt ((int) (rate * (juce::uint32) frameBytes));
+    header.writeShort ((short) frameBytes);
+    header.writeShort (32);
+    header.write ("data", 4);
+    header.writeInt ((int) (rf64 ? sizeInDs64 : (juce::uint32) dataBytes));
+    return header.getMemoryBlock();
+}
+
+void WavWriter::RemovalOnSignal::arm (const juce::File& file)
+{
+#if ! JUCE_WINDOWS
+    const auto path = file.getFullPathName().toStdString();
+    if (path.size() >= sizeof (removalPath))
+        return;
+    removalArmed = false;
+    std::memcpy (removalPath, path.c_str(), path.size() + 1);
+    removalArmed = true;
+
+    struct sigaction action {};
+    action.sa_handler = removeAndEnd;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (const int signalNumber : { SIGINT, SIGTERM })
+    {
+        // A signal the process was started ignoring stays ignored.
+        struct sigaction previous {};
+        if (sigaction (signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+            sigaction (signalNumber, &action, nullptr);
+    }
+#else
+    juce::ignoreUnused (file);
+#endif
+}
+
+WavWriter::RemovalOnSignal::~RemovalOnSignal()
+{
+#if ! JUCE_WINDOWS
+    removalArmed = false;
+#endif
+}
+
+juce::Result WavWriter::failure (const juce::String& what) const
+{
+    return fail ("cannot write " + target.getFullPathName() + ": " + what);
+}
+
+juce::Result WavWriter::open (const juce::File& file, double sampleRate, int numChannels, juce::int64 numFrames)
+{
     target = file;
-    temporary = std::make_unique<juce::TemporaryFile> (file);
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary->getFile());
-    if (stream->failedToOpen())
-        return juce::Result::fail ("cannot write " + name + ": " + stream->getStatus().getErrorMessage());
+    const auto type = typeOf (file);
+    if (type == std::filesystem::file_type::directory)
+        return failure ("it is a folder");
+    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
+        return failure ("not a regular file (tovin-host writes only to files)");
+    if (! file.getParentDirectory().isDirectory())
+        return failure ("no such folder");
+    if (file.exists() && ! file.hasWriteAccess())
+        return failure ("no permission");
 
-    juce::WavAudioFormat wav;
-    writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, 32, {}, 0));
-    if (writer == nullptr)
-        return juce::Result::fail ("cannot write a WAV file at " + juce::String (sampleRate) + " Hz");
-    stream.release(); // the writer owns it now
+    rate = sampleRate;
+    channels = numChannels;
+    writtenFrames = 0;
+    rf64 = numFrames * numChannels * (juce::int64) sizeof (float) + riffHeaderBytes > (juce::int64) largestRiffSize;
+    temporary = std::make_unique<juce::TemporaryFile> (file);
+    removal.arm (temporary->getFile());
+    out.reset (openForWriting (temporary->getFile()));
+    if (out == nullptr)
+        return failure (std::strerror (errno));
+
+    const auto header = floatWavHeader (rate, channels, numFrames, rf64);
+    if (std::fwrite (header.getData(), 1, header.getSize(), out.get()) != header.getSize())
+        return failure (std::strerror (errno));
     return juce::Result::ok();
 }
 
 juce::Result WavWriter::write (const juce::AudioBuffer<float>& block, int start, int numFrames)
 {
-    if (numFrames > 0 && ! writer->writeFromAudioSampleBuffer (block, start, numFrames))
-        return juce::Result::fail ("cannot write the samples of " + target.getFullPathName());
+    bytes.resize ((size_t) (numFrames * channels) * sizeof (float)); // grows to one block, once
+    auto* stored = bytes.data();
+    for (int i = 0; i < numFrames; ++i)
+        for (int ch = 0; ch < channels; ++ch, stored += sizeof (float))
+        {
+            const float sample = block.getSample (ch, start + i);
+            juce::uint32 bits;
+            std::memcpy (&bits, &sample, sizeof (bits));
+            bits = juce::ByteOrder::swapIfBigEndian (bits);
+            std::memcpy (stored, &bits, sizeof (bits));
+        }
+
+    if (std::fwrite (bytes.data(), 1, bytes.size(), out.get()) != bytes.size())
+        return failure (std::strerror (errno));
+    writtenFrames += numFrames;
     return juce::Result::ok();
 }
 
 juce::Result WavWriter::finish()
 {
-    writer.reset(); // completes the header and closes the file
+    const auto header = floatWavHeader (rate, channels, writtenFrames, rf64);
+    if (std::fseek (out.get(), 0, SEEK_SET) != 0 || std::fwrite (header.getData(), 1, header.getSize(), out.get()) != header.getSize()
+        || std::fflush (out.get()) != 0)
+        return failure (std::strerror (errno));
+    if (std::fclose (out.release()) != 0)
+        return failure (std::strerror (errno));
     if (! temporary->overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot write " + target.getFullPathName());
+        return failure ("cannot put the finished file in place");
     return juce::Result::ok();
 }
 } // namespace host

@@ -1,54 +1,98 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 // WAV files read and written block by block, so that memory does not grow
-// with a file's length.
+// with a file's length. Input files are not trusted: before any sample is
+// read, the chunk table is walked with every chunk's size checked against the
+// file's; "fmt " and "data" are read, every other chunk is skipped unread.
 namespace host
 {
 class WavReader
 {
 public:
-    // Opens a WAV file of 8-, 16-, 24- or 32-bit samples; fails with a
+    // Opens a regular WAV (RIFF or RF64) file of one or two channels of 8-,
+    // 16-, 24- or 32-bit integer or 32-bit float samples; fails with a
     // one-line reason otherwise.
     juce::Result open (const juce::File& file);
 
-    double sampleRate() const { return reader->sampleRate; }
-    int numChannels() const { return (int) reader->numChannels; }
+    double sampleRate() const { return rate; }
+    int numChannels() const { return channels; }
 
     // Frames the file really holds: never more than its header claims, nor
     // more than the bytes after the start of its sample data.
     juce::int64 length() const { return frames; }
     // Frames its header claims.
-    juce::int64 claimedLength() const { return reader->lengthInSamples; }
+    juce::int64 claimedLength() const { return claimedFrames; }
 
     // Reads the next numFrames frames into the start of block (numChannels()
-    // channels). Past length() the block gets silence.
-    void read (juce::AudioBuffer<float>& block, int numFrames);
+    // channels). Past length() the block gets silence. Fails when the file
+    // no longer holds what it held when it was opened.
+    juce::Result read (juce::AudioBuffer<float>& block, int numFrames);
 
 private:
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::String name;
+    std::unique_ptr<juce::InputStream> stream;
+    float (*decode) (const unsigned char*) = nullptr;
+    double rate = 0.0;
+    int channels = 0;
+    int bytesPerSample = 0;
     juce::int64 frames = 0;
+    juce::int64 claimedFrames = 0;
     juce::int64 position = 0;
+    std::vector<unsigned char> bytes; // one block's samples as stored
 };
+
+// The header of a 32-bit float WAV file of numFrames frames, RIFF or RF64
+// (needed once the data passes the 4 GB a RIFF header can state).
+juce::MemoryBlock floatWavHeader (double sampleRate, int numChannels, juce::int64 numFrames, bool rf64);
 
 class WavWriter
 {
 public:
-    // Checks the path and starts a 32-bit float file in a temporary file
-    // beside it; the file itself changes only in finish().
-    juce::Result open (const juce::File& file, double sampleRate, int numChannels);
+    // Checks the path and starts a 32-bit float file of numFrames frames in a
+    // temporary file beside it; the file itself changes only in finish().
+    // Only a regular file (or a new one) is a target. Until finish() or
+    // destruction, SIGINT and SIGTERM remove the temporary file before the
+    // process ends.
+    juce::Result open (const juce::File& file, double sampleRate, int numChannels, juce::int64 numFrames);
 
     juce::Result write (const juce::AudioBuffer<float>& block, int start, int numFrames);
 
-    // Completes the file and puts it in place.
+    // Completes the header, flushes and closes the file, each step checked,
+    // and only then puts it in place.
     juce::Result finish();
 
 private:
+    struct Closer
+    {
+        void operator() (std::FILE* f) const { std::fclose (f); }
+    };
+
+    // Removes a file when the process is ended by SIGINT or SIGTERM, for as
+    // long as it is armed. Declared before the file it guards, so that it is
+    // disarmed only after that file is gone.
+    class RemovalOnSignal
+    {
+    public:
+        void arm (const juce::File& file);
+        ~RemovalOnSignal();
+    };
+
+    juce::Result failure (const juce::String& what) const;
+
     juce::File target;
+    double rate = 0.0;
+    int channels = 0;
+    bool rf64 = false;
+    juce::int64 writtenFrames = 0;
+    RemovalOnSignal removal;
     std::unique_ptr<juce::TemporaryFile> temporary;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<std::FILE, Closer> out;
+    std::vector<unsigned char> bytes; // one block's samples as stored
 };
 } // namespace host
