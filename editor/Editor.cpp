@@ -511,9 +511,9 @@ void ZelTovinAudioProcessorEditor::outputLabelEdited()
 void ZelTovinAudioProcessorEditor::applyTypedValue (const juce::Label& label, juce::Slider& slider, const juce::String& parameterId,
                                                     double cap)
 {
-    const auto text = label.getText();
-    if (text.containsAnyOf ("0123456789"))
-        setParameterValue (parameterId, static_cast<float> (juce::jmin (cap, slider.getValueFromText (text))));
+    // A text the parameter does not read as one number gives its current
+    // value back, so nothing is sent.
+    setParameterValue (parameterId, static_cast<float> (juce::jmin (cap, slider.getValueFromText (label.getText()))));
 
     // Show the value the parameter holds now, also when the text was ignored
     // or clamped to what it already was.
