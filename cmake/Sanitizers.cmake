@@ -18,6 +18,13 @@ if(TOVIN_SANITIZE)
   endif()
   add_compile_options(-fsanitize=${TOVIN_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${TOVIN_SANITIZE})
+  # The plug-in is a shared module linked with --no-undefined, so it needs the
+  # runtime as a shared library, shared with the executables (GCC's default).
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
+      OUTPUT_VARIABLE _tovin_sanitizer_runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+    add_link_options(-shared-libsan "LINKER:-rpath,${_tovin_sanitizer_runtime_dir}")
+  endif()
   message(STATUS "Tovin: the whole build runs under -fsanitize=${TOVIN_SANITIZE}")
 endif()
 

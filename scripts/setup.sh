@@ -14,7 +14,7 @@ PACKAGES=(build-essential cmake ninja-build pkgconf ccache
   libasound2-dev libfreetype-dev libfontconfig-dev zlib1g-dev libpng-dev libjpeg-dev
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libgtest-dev libbenchmark-dev xvfb xauth fontconfig
-  clang libclang-rt-14-dev)
+  clang libclang-rt-14-dev lld)
 
 log() { echo "setup: $*" >&2; }
 

@@ -168,7 +168,7 @@ TEST (LinearWorker, AnAllocationFailureSkipsThatDesignAndTheWorkerGoesOn)
     std::atomic<int> calls { 0 };
     LinearPath path;
     ASSERT_TRUE (path.prepare (48000.0, 0));
-    path.designer.start ([&path, &calls, design = path.designJob()] (const LinearPath::Layout& l, LinearPath::Filters& f)
+    path.designer.start ([&calls, design = path.designJob()] (const LinearPath::Layout& l, LinearPath::Filters& f)
                          {
                              if (calls.fetch_add (1) == 0)
                                  throw std::bad_alloc();
