@@ -15,29 +15,34 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stac
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
 
+# -noreset: the server would reset whenever its last client leaves, and refuse
+# a test process that connects just then.
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
+
 reports='JUCE Assertion failure|ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer'
 
 run_config() {
   local config="$1"; shift
   local build; build=$(tovin_build_dir "$root" "$config")
+  local start=$SECONDS
   echo "== $config: building in $build"
   TOVIN_CONFIG="$config" "$root/scripts/build.sh"
-  echo "== $config: testing"
+  echo "== $config: built in $((SECONDS - start)) s, testing"
   local log="$build/Testing/test-output.log" status=0
   mkdir -p "$build/Testing"
-  (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --output-on-failure --verbose -j "$(nproc)" "$@") >"$log" 2>&1 || status=$?
-  # ctest's summary, and the output of any failing test.
+  (cd "$build" && "${xvfb[@]}" ctest --output-on-failure --verbose -j "$(nproc)" "$@") >"$log" 2>&1 || status=$?
+  # ctest's summary, and the output of any failing test (the log holds all).
   sed -n '/tests passed,/,$p' "$log"
   if [ "$status" -ne 0 ]; then
-    (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --rerun-failed --output-on-failure) || true
+    echo "== $config: the failed tests once more, with their output:"
+    (cd "$build" && "${xvfb[@]}" ctest --rerun-failed --output-on-failure) || true
   fi
   if grep -Eq "$reports" "$log"; then
     echo "== $config: reports in the test output ($log):"
     grep -E "$reports" "$log" | sed -E 's/^[0-9]+: //; s/==[0-9]+==//' | sort | uniq -c | sort -rn | head -n 40
     status=1
   fi
-  [ "$status" -eq 0 ] && echo "== $config: passed"
+  [ "$status" -eq 0 ] && echo "== $config: passed ($((SECONDS - start)) s in all)"
   return "$status"
 }
 
