@@ -1,16 +1,30 @@
 # JUCE 8 source tree, unpacked by scripts/setup.sh into a version-keyed cache
-# folder outside the checkout.
+# folder outside the checkout (scripts/build.sh passes the folder it printed).
+# Without one given, the pinned version's folder, else the newest JUCE 8
+# folder setup.sh unpacked because the pinned version had left the archive.
 set(TOVIN_JUCE_VERSION 8.0.6)
 if(DEFINED ENV{TOVIN_JUCE_DIR})
   set(_juce_default "$ENV{TOVIN_JUCE_DIR}")
-elseif(DEFINED ENV{TOVIN_CACHE_DIR})
-  set(_juce_default "$ENV{TOVIN_CACHE_DIR}/juce-${TOVIN_JUCE_VERSION}")
 else()
-  set(_juce_default "$ENV{HOME}/.cache/tovin/juce-${TOVIN_JUCE_VERSION}")
+  if(DEFINED ENV{TOVIN_CACHE_DIR})
+    set(_juce_cache "$ENV{TOVIN_CACHE_DIR}")
+  else()
+    set(_juce_cache "$ENV{HOME}/.cache/tovin")
+  endif()
+  set(_juce_default "${_juce_cache}/juce-${TOVIN_JUCE_VERSION}")
+  if(NOT EXISTS "${_juce_default}/CMakeLists.txt")
+    file(GLOB _juce_others LIST_DIRECTORIES true "${_juce_cache}/juce-8.*")
+    list(FILTER _juce_others INCLUDE REGEX "/juce-8\\.[0-9.]+$")
+    if(_juce_others)
+      list(SORT _juce_others COMPARE NATURAL ORDER DESCENDING)
+      list(GET _juce_others 0 _juce_default)
+    endif()
+  endif()
 endif()
 set(TOVIN_JUCE_DIR "${_juce_default}" CACHE PATH "JUCE source tree")
 
 if(NOT EXISTS "${TOVIN_JUCE_DIR}/CMakeLists.txt")
   message(FATAL_ERROR "JUCE not found in ${TOVIN_JUCE_DIR}: run scripts/setup.sh first")
 endif()
+message(STATUS "Tovin: JUCE from ${TOVIN_JUCE_DIR}")
 add_subdirectory("${TOVIN_JUCE_DIR}" juce EXCLUDE_FROM_ALL)

@@ -1,8 +1,48 @@
+include_guard(GLOBAL)
+
+# GCC and Clang take -fsanitize; MSVC's own AddressSanitizer is not wired up here.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT MSVC)
+  set(TOVIN_HAS_SANITIZERS ON)
+else()
+  set(TOVIN_HAS_SANITIZERS OFF)
+endif()
+
+# The whole project (JUCE's modules included) built with sanitizers, e.g.
+# -DTOVIN_SANITIZE=address,undefined. Every report ends the process that made
+# it: scripts/test.sh sets the runtime options, and the build makes UBSan
+# reports fatal.
+set(TOVIN_SANITIZE "" CACHE STRING "Sanitizers for the whole build (e.g. address,undefined); empty for none")
+if(TOVIN_SANITIZE)
+  if(NOT TOVIN_HAS_SANITIZERS)
+    message(FATAL_ERROR "TOVIN_SANITIZE needs GCC or Clang")
+  endif()
+  add_compile_options(-fsanitize=${TOVIN_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${TOVIN_SANITIZE})
+  # The plug-in is a shared module linked with --no-undefined, so it needs the
+  # runtime as a shared library, shared with the executables (GCC's default).
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
+      OUTPUT_VARIABLE _tovin_sanitizer_runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+    add_link_options(-shared-libsan "LINKER:-rpath,${_tovin_sanitizer_runtime_dir}")
+  endif()
+  message(STATUS "Tovin: the whole build runs under -fsanitize=${TOVIN_SANITIZE}")
+endif()
+
 # Sanitizer builds of single test files: the DSP core's sources and the test
 # file compiled together with -fsanitize into an executable of its own, run by
 # CTest under a label of its own (ctest -L tsan, ctest -L asan). The
-# allocation guard stays out: it replaces malloc, as the sanitizers do.
-option(TOVIN_SANITIZER_TESTS "Build and run the sanitizer test executables" ON)
+# allocation guard stays out: it replaces malloc, as the sanitizers do. They
+# cannot be mixed with a whole-build sanitizer, which covers them anyway.
+if(TOVIN_HAS_SANITIZERS AND NOT TOVIN_SANITIZE)
+  set(_tovin_sanitizer_tests_default ON)
+else()
+  set(_tovin_sanitizer_tests_default OFF)
+endif()
+option(TOVIN_SANITIZER_TESTS "Build and run the sanitizer test executables" ${_tovin_sanitizer_tests_default})
+if(TOVIN_SANITIZER_TESTS AND (TOVIN_SANITIZE OR NOT TOVIN_HAS_SANITIZERS))
+  message(STATUS "Tovin: sanitizer test executables skipped (they need GCC or Clang and no whole-build sanitizer)")
+  set(TOVIN_SANITIZER_TESTS OFF)
+endif()
 
 function(tovin_sanitized_test name sanitizer label test_source)
   file(GLOB dsp_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/engine/dsp/*.cpp")

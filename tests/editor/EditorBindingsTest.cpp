@@ -9,12 +9,19 @@ using Editor = ZelTovinAudioProcessorEditor;
 
 namespace
 {
+// The label's text editor takes the keyboard focus, which only a component on
+// screen can have: the window is on the desktop while the text is typed.
 void type (juce::Label& label, const juce::String& text)
 {
+    ASSERT_TRUE (editortest::desktopWindowsPrepared) << "no X display";
+    auto* window = label.getTopLevelComponent();
+    window->addToDesktop (0);
+    window->setVisible (true);
     label.showEditor();
     ASSERT_NE (label.getCurrentTextEditor(), nullptr);
     label.getCurrentTextEditor()->setText (text, false);
     label.hideEditor (false);
+    window->removeFromDesktop();
 }
 } // namespace
 

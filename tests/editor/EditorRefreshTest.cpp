@@ -273,6 +273,8 @@ TEST (EditorLifetime, OpensAndClosesWhileAudioRunsAndParametersMove)
             editor->timerCallback();
             paintWindow (*editor);
         }
+        // As a host does: the processor lets go of its editor before it goes.
+        p.editorBeingDeleted (window.get());
         window.reset();
         EXPECT_EQ (p.getActiveEditor(), nullptr);
     }

@@ -123,11 +123,16 @@ TEST (ShortcutsPanel, TwoClosesRemoveThePanelOnce)
     EXPECT_EQ (s.editor->getNumChildComponents(), children - 1);
 }
 
+// The key as plain numbers: a KeyPress kept in the case table would outlive
+// the framework's leak detector.
 struct PanelKeyCase
 {
     const char* label;
-    juce::KeyPress key;
+    int keyCode;
+    int modifiers;
     bool used;
+
+    juce::KeyPress key() const { return { keyCode, juce::ModifierKeys (modifiers), 0 }; }
 };
 
 void PrintTo (const PanelKeyCase& c, std::ostream* os) { *os << c.label; }
@@ -142,19 +147,19 @@ TEST_P (ShortcutsPanelKey, EscapeClosesAndIsUsedOtherKeysPassOn)
     EditorUnderTest s;
     auto& panel = openPanel (s);
 
-    EXPECT_EQ (panel.keyPressed (c.key), c.used);
+    EXPECT_EQ (panel.keyPressed (c.key()), c.used);
     pumpMessages();
     EXPECT_EQ (s.editor->shortcutsPanel == nullptr, c.used);
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Keys, ShortcutsPanelKey,
-    testing::Values (PanelKeyCase { "Escape", juce::KeyPress (juce::KeyPress::escapeKey), true },
-                     PanelKeyCase { "ShiftEscape", juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 0), true },
-                     PanelKeyCase { "Delete", juce::KeyPress (juce::KeyPress::deleteKey), false },
-                     PanelKeyCase { "Backspace", juce::KeyPress (juce::KeyPress::backspaceKey), false },
-                     PanelKeyCase { "Return", juce::KeyPress (juce::KeyPress::returnKey), false },
-                     PanelKeyCase { "LetterA", juce::KeyPress ('a'), false }),
+    testing::Values (PanelKeyCase { "Escape", juce::KeyPress::escapeKey, 0, true },
+                     PanelKeyCase { "ShiftEscape", juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, true },
+                     PanelKeyCase { "Delete", juce::KeyPress::deleteKey, 0, false },
+                     PanelKeyCase { "Backspace", juce::KeyPress::backspaceKey, 0, false },
+                     PanelKeyCase { "Return", juce::KeyPress::returnKey, 0, false },
+                     PanelKeyCase { "LetterA", 'a', 0, false }),
     editortest::ByLabel());
 
 TEST (ShortcutsPanel, TheSettingsMenuOpensIt)

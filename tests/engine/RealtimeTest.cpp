@@ -3,10 +3,18 @@
 
 #include <memory>
 
+namespace
+{
+// Where the test's allocation escapes to: an unused new/delete pair may be
+// left out by the optimiser.
+int* volatile escapedAllocation = nullptr;
+} // namespace
+
 TEST (AllocationGuard, CatchesAnAllocationInsideItsScope)
 {
     tovin::test::ScopedAllocationGuard guard;
     auto p = std::make_unique<int> (7);
+    escapedAllocation = p.get();
     EXPECT_GE (guard.violations(), 1);
 }
 
