@@ -28,3 +28,12 @@ if(NOT EXISTS "${TOVIN_JUCE_DIR}/CMakeLists.txt")
 endif()
 message(STATUS "Tovin: JUCE from ${TOVIN_JUCE_DIR}")
 add_subdirectory("${TOVIN_JUCE_DIR}" juce EXCLUDE_FROM_ALL)
+
+# Debian's JUCE links the system's libpng and libjpeg: juce_add_* targets get
+# them automatically, a plain target that compiles JUCE's modules has to ask.
+# Upstream JUCE bundles them and has no such target.
+function(tovin_link_juce_image_libraries target)
+  if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(${target} PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+  endif()
+endfunction()

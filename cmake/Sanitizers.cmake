@@ -64,10 +64,6 @@ endfunction()
 # the framework's calls is seen too. JUCE's sources get no warning flags of
 # ours; the project's sources are checked in the ordinary build.
 function(tovin_processor_tsan_test name)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    message(STATUS "${name}: ThreadSanitizer needs GCC or Clang; not built")
-    return()
-  endif()
   file(GLOB plugin_sources CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/engine/*.cpp"
     "${CMAKE_SOURCE_DIR}/engine/dsp/*.cpp"
@@ -80,8 +76,8 @@ function(tovin_processor_tsan_test name)
     JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
   target_compile_options(${name} PRIVATE -fsanitize=thread -fno-omit-frame-pointer -g1 -O1)
   target_link_options(${name} PRIVATE -fsanitize=thread)
-  target_link_libraries(${name} PRIVATE juce::juce_audio_processors juce::juce_dsp juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-    GTest::gtest Threads::Threads)
+  target_link_libraries(${name} PRIVATE juce::juce_audio_processors juce::juce_dsp GTest::gtest Threads::Threads)
+  tovin_link_juce_image_libraries(${name})
   add_test(NAME ${name} COMMAND ${name})
   # Any report fails the test.
   set_tests_properties(${name} PROPERTIES LABELS tsan

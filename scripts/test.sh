@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test (editor tests under
-# Xvfb) in both configurations of scripts/build.sh: release (GCC, Release) and
-# clang-san (Clang, Debug, AddressSanitizer and UndefinedBehaviorSanitizer).
+# Installs what is missing, checks that the DSP library builds for arm64, then
+# builds and runs every test (editor tests under Xvfb) in both configurations
+# of scripts/build.sh: release (GCC, Release) and clang-san (Clang, Debug,
+# AddressSanitizer and UndefinedBehaviorSanitizer).
 # A configuration fails on a failing test, and also on any JUCE assertion or
 # sanitizer report in the output of a passing one.
 # TOVIN_CONFIGS="release" (or "clang-san") runs one; arguments go to ctest.
@@ -47,6 +48,7 @@ run_config() {
 }
 
 failed=()
+"$root/scripts/check-arm64.sh" || failed+=(arm64)
 for config in ${TOVIN_CONFIGS:-release clang-san}; do
   run_config "$config" "$@" || failed+=("$config")
 done

@@ -128,20 +128,24 @@ INSTANTIATE_TEST_SUITE_P (Caps, TypedWidth,
                           testing::Values (TypedCase { true, "175", 150.0f }, TypedCase { false, "175", 170.0f },
                                            TypedCase { true, "120", 120.0f }, TypedCase { false, "45 \xc2\xb0", 45.0f }));
 
-TEST (EditorBindings, TypedTextWithoutDigitChangesNothing)
+// A text that is not one number (with its unit) changes nothing: no digits,
+// two numbers, or a number no float holds.
+TEST (EditorBindings, TypedTextThatIsNotOneNumberChangesNothing)
 {
     EditorUnderTest s;
     auto& e = *s.editor;
     for (auto* label : { &e.widthLabel, &e.outputLabel })
-    {
-        const auto shown = label->getText();
-        GestureLog log (s.processor);
-        type (*label, "wide");
-        EXPECT_EQ (log.totalBegins(), 0);
-        EXPECT_EQ (plainValue (s.processor, "width"), 90.0f);
-        EXPECT_EQ (plainValue (s.processor, "output_gain"), 0.0f);
-        EXPECT_EQ (label->getText(), shown);
-    }
+        for (const char* text : { "wide", "5=6", "1e40" })
+        {
+            SCOPED_TRACE (text);
+            const auto shown = label->getText();
+            GestureLog log (s.processor);
+            type (*label, text);
+            EXPECT_EQ (log.totalBegins(), 0);
+            EXPECT_EQ (plainValue (s.processor, "width"), 90.0f);
+            EXPECT_EQ (plainValue (s.processor, "output_gain"), 0.0f);
+            EXPECT_EQ (label->getText(), shown);
+        }
 }
 
 TEST (EditorBindings, TypedOutputIsOneGesture)
