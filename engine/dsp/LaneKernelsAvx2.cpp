@@ -16,6 +16,9 @@
     #elif defined(__GNUC__)
         #pragma GCC push_options
         #pragma GCC target("avx2")
+    #elif defined(_MSC_VER)
+        // MSVC takes AVX2 intrinsics anywhere; /arch:AVX2 on this source
+        // (engine/dsp/CMakeLists.txt) VEX-encodes the rest of its code.
     #endif
 
     #include "dsp/LaneTypesX86.h"
