@@ -7,14 +7,9 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-struct Settings
-{
-    const char* name;
-    std::vector<std::pair<juce::String, float>> values;
-};
 
 // One setting per processing mode of the recursive path.
-const Settings modeSettings[] = {
+const NamedSettings modeSettings[] = {
     { "GlobalRotation", { { "mono_compatible", 0.0f }, { "width", 150.0f } } },
     { "GlobalInPhase", { { "width", 150.0f }, { "range_lo", 200.0f } } },
     { "SplitInPhase", { { "split", 1.0f }, { "xover4_on", 1.0f }, { "s2_width", 170.0f } } },
@@ -62,11 +57,10 @@ void renderInBlocks (ZelTovinAudioProcessor& p, juce::AudioBuffer<float>& audio,
     }
 }
 
-juce::AudioBuffer<float> render (const Settings& settings, const std::vector<int>& sizes)
+juce::AudioBuffer<float> render (const NamedSettings& settings, const std::vector<int>& sizes)
 {
     ZelTovinAudioProcessor p;
-    for (const auto& [id, value] : settings.values)
-        setParam (p, id, value);
+    applySettings (p, settings.values);
     p.prepareToPlay (rate, 512);
 
     auto audio = correlatedNoise ((int) rate / 2);
@@ -76,7 +70,7 @@ juce::AudioBuffer<float> render (const Settings& settings, const std::vector<int
 
 struct BlockCase
 {
-    const Settings* settings;
+    const NamedSettings* settings;
     const BlockPlan* plan;
 };
 

@@ -4,12 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 // Sets a parameter to a plain value (its own units) as a host would.
 inline void setParam (ZelTovinAudioProcessor& p, const juce::String& id, float plainValue)
 {
     auto* param = p.apvts.getParameter (id);
     ASSERT_NE (param, nullptr) << id;
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+}
+
+// Parameter values (plain, in their own units) by identifier.
+using ParameterValues = std::vector<std::pair<juce::String, float>>;
+
+// A named set of parameter values, e.g. one that puts the engine in a mode.
+struct NamedSettings
+{
+    const char* name;
+    ParameterValues values;
+};
+
+inline void applySettings (ZelTovinAudioProcessor& p, const ParameterValues& values)
+{
+    for (const auto& [id, value] : values)
+        setParam (p, id, value);
 }
 
 // Width 0 with "In phase" on: the engine passes audio through bit-exact, so

@@ -39,7 +39,7 @@ struct BlockPlan
 struct ModeSettings
 {
     const char* name;
-    std::vector<std::pair<juce::String, float>> values;
+    ParameterValues values;
     int listen;
 };
 
@@ -63,8 +63,7 @@ void expectNoAllocation (double rate, const BlockPlan& plan, bool monoInput, con
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
         ASSERT_TRUE (p.setBusesLayout (layout));
     }
-    for (const auto& [id, value] : mode.values)
-        setParam (p, id, value);
+    applySettings (p, mode.values);
     p.listenIndex = mode.listen;
     p.prepareToPlay (rate, 4096);
     // The linear path's first filters arrive before the guarded blocks.

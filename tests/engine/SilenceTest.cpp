@@ -6,13 +6,8 @@
 
 namespace
 {
-struct ModeSettings
-{
-    const char* name;
-    std::vector<std::pair<juce::String, float>> values;
-};
 
-const ModeSettings modes[] = {
+const NamedSettings modes[] = {
     { "GlobalRotation", { { "mono_compatible", 0.0f }, { "width", 150.0f } } },
     { "GlobalInPhase", { { "width", 168.0f } } },
     { "SplitInPhase", { { "split", 1.0f }, { "xover2_on", 1.0f }, { "xover5_on", 1.0f }, { "s2_width", 140.0f } } },
@@ -33,7 +28,7 @@ const double rates[] = { 48000.0, 192000.0 };
 
 struct SilenceCase
 {
-    const ModeSettings* mode;
+    const NamedSettings* mode;
     bool linearPhase;
     const Impulse* impulse;
     double rate;
@@ -67,8 +62,7 @@ TEST_P (ImpulseEndsInDigitalSilence, WithinSixSeconds)
 
     ZelTovinAudioProcessor p;
     p.setNonRealtime (true); // the linear path's filters are there from the start
-    for (const auto& [id, value] : c.mode->values)
-        setParam (p, id, value);
+    applySettings (p, c.mode->values);
     setParam (p, "linear_phase", c.linearPhase ? 1.0f : 0.0f);
     p.prepareToPlay (c.rate, blockSize);
 

@@ -8,13 +8,7 @@ namespace
 {
 // The settings that make each mode ring longest: full width, the lowest range
 // and crossovers.
-struct ModeSettings
-{
-    const char* name;
-    std::vector<std::pair<juce::String, float>> values;
-};
-
-const ModeSettings modes[] = {
+const NamedSettings modes[] = {
     { "GlobalRotation", { { "mono_compatible", 0.0f }, { "width", 180.0f }, { "range_hi", 20.0f } } },
     { "GlobalInPhase", { { "width", 180.0f } } },
     { "SplitInPhase", { { "split", 1.0f }, { "xover1", 40.0f }, { "s1_width", 180.0f }, { "s2_width", 180.0f } } },
@@ -25,7 +19,7 @@ const ModeSettings modes[] = {
 
 struct TailCase
 {
-    const ModeSettings* mode;
+    const NamedSettings* mode;
     bool linearPhase;
     double rate;
 };
@@ -55,8 +49,7 @@ TEST_P (ReportedTail, CoversTheDecayAfterFullScaleNoise)
 
     ZelTovinAudioProcessor p;
     p.setNonRealtime (true); // the linear path's filters are there from the start
-    for (const auto& [id, value] : c.mode->values)
-        setParam (p, id, value);
+    applySettings (p, c.mode->values);
     setParam (p, "linear_phase", c.linearPhase ? 1.0f : 0.0f);
     setParam (p, "linear_quality", 1.0f);
     p.prepareToPlay (c.rate, blockSize);
