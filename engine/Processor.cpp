@@ -139,23 +139,8 @@ void ZelTovinAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
     engine.rangeHigh.exchange (juce::jmax (lo, hi));
     engine.inPhase.exchange (inPhaseParam->load() > 0.5f);
     engine.bypassed.exchange (bypassed);
-    // Rendering offline, the engine may wait for the linear path's filters.
-    engine.renderingOffline.exchange (isNonRealtime());
     pushSectionParameters();
-
-    const bool linearPhase = linearPhaseParam->load() > 0.5f;
-    if (linearPhase != lastLinearPhase.load())
-    {
-        lastLinearPhase.store (linearPhase);
-        triggerAsyncUpdate();
-    }
-
-    const int quality = juce::roundToInt (linearQualityParam->load());
-    if (quality != lastLinearQuality.load())
-    {
-        lastLinearQuality.store (quality);
-        triggerAsyncUpdate();
-    }
+    followLinearParameters();
 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
@@ -238,8 +223,55 @@ int ZelTovinAudioProcessor::latencyForEngine() const
     return wdsp::LinearPath::sizesFor (engine.sampleRate, engine.linearQuality.load()).latency();
 }
 
+// Audio thread, every block.
+void ZelTovinAudioProcessor::followLinearParameters()
+{
+    const bool linearPhase = linearPhaseParam->load() > 0.5f;
+    const int quality = juce::roundToInt (linearQualityParam->load());
+    lastLinearPhase.store (linearPhase);
+    lastLinearQuality.store (quality);
+
+    const bool offline = isNonRealtime();
+    engine.renderingOffline.exchange (offline);
+    if (linearPhase == engine.linearRequested.load() && quality == engine.linearQuality.load())
+        return;
+
+    // In real time the message thread applies the change (asked again every
+    // block until it has). Rendering offline, the block that meets it applies
+    // it before its own audio, and the engine may wait for the linear path's
+    // filters: the render depends neither on the machine's speed nor on when
+    // the message thread runs (a host may render on the message thread
+    // itself). The one place where the audio thread prepares and allocates.
+    if (! offline)
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+    updateLinearPath (true, quality);
+    reportLatency();
+}
+
+void ZelTovinAudioProcessor::updateLinearPath (bool setQuality, int quality)
+{
+    const std::lock_guard<std::mutex> lock (linearPrepareMutex);
+
+    if (setQuality)
+        engine.setLinearQuality (quality);
+    if (lastLinearPhase.load() && ! engine.linearReady.load())
+        engine.prepareLinearPath();
+
+    engine.linearRequested.exchange (lastLinearPhase.load());
+    // Under the lock: a preparation on another thread may be changing the
+    // engine's rate.
+    wantedLatency.store (latencyForEngine());
+}
+
 void ZelTovinAudioProcessor::handleAsyncUpdate()
 {
+    // Rendering offline, the audio thread applies the change itself.
+    if (isNonRealtime())
+        return;
+
     // Lock order: the framework's callback lock before linearPrepareMutex.
     // Some wrappers call prepareToPlay while holding the callback lock, so the
     // callback lock (which suspendProcessing takes) is never asked for while
@@ -250,20 +282,7 @@ void ZelTovinAudioProcessor::handleAsyncUpdate()
     if (qualityChanged)
         suspendProcessing (true);
 
-    {
-        const std::lock_guard<std::mutex> lock (linearPrepareMutex);
-
-        if (qualityChanged)
-            engine.setLinearQuality (quality);
-
-        if (lastLinearPhase.load() && ! engine.linearReady.load())
-            engine.prepareLinearPath();
-
-        engine.linearRequested.exchange (lastLinearPhase.load());
-        // Under the lock: a preparation on another thread may be changing
-        // the engine's rate.
-        wantedLatency.store (latencyForEngine());
-    }
+    updateLinearPath (qualityChanged, quality);
 
     if (qualityChanged)
         suspendProcessing (false);

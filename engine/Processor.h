@@ -72,6 +72,11 @@ public:
 private:
     void processBlockInternal (juce::AudioBuffer<float>& buffer, bool bypassed);
     void pushSectionParameters();
+    void followLinearParameters();
+    // Applies the quality (when setQuality; only where no block can run the
+    // path meanwhile) and the linear-phase switch last seen, and computes the
+    // latency that follows. Takes linearPrepareMutex.
+    void updateLinearPath (bool setQuality, int quality);
     void applyOutputGain (float* left, float* right, int numSamples, bool bypassed);
     float outputGainTarget (bool bypassed) const;
     bool bypassParameterOn() const;

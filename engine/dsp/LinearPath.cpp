@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace wdsp
@@ -132,8 +133,23 @@ void LinearPath::DesignWorker::start (Job newJob)
 void LinearPath::DesignWorker::stop() noexcept
 {
     running.exchange (false);
+    wake();
     if (thread.joinable())
         thread.join();
+}
+
+void LinearPath::DesignWorker::wake() noexcept
+{
+    try
+    {
+        const std::lock_guard<std::mutex> lock (wakeMutex);
+        wakeRequested = true;
+    }
+    catch (const std::system_error&)
+    {
+        return; // not woken, the worker still looks at its next poll
+    }
+    wakeCondition.notify_one();
 }
 
 bool LinearPath::DesignWorker::takePublished() noexcept
@@ -168,13 +184,17 @@ void LinearPath::DesignWorker::run()
 
         if (! fresh)
         {
-            std::this_thread::sleep_until (std::chrono::steady_clock::now() + std::chrono::milliseconds (4));
+            std::unique_lock<std::mutex> lock (wakeMutex);
+            wakeCondition.wait_for (lock, std::chrono::milliseconds (4), [this] { return wakeRequested; });
+            wakeRequested = false;
             continue;
         }
 
         try
         {
             job (layout, slots[backIndex]);
+            if (const int delay = designDelayMs.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (delay));
             backIndex = exchangeState.exchange (backIndex + 4) & 3;
         }
         catch (const std::bad_alloc&)
@@ -226,6 +246,7 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
             dryDelay[ch].writePos = 0;
             dryDelay[ch].length = latency();
         }
+        designTables.prepare (sampleRate, halfLength);
         frame.assign (2 * p, {});
         frame[(size_t) (halfLength % partitionSize)] = 1.0;
         fft.perform (frame.data(), false);
@@ -241,6 +262,9 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
         takenEarly = false;
         designWaitTimedOut = false;
         requestPending = false;
+        followingOffline = awaitingDesign = false;
+        needSetNow = true;
+        samplesSincePost = 0;
         postedLayout = Layout {};
         postedLayout.numBands = -1; // the first chunk always posts
         remixWithoutFade = true;
@@ -279,6 +303,44 @@ double LinearPath::bandMagnitude (const Layout& layout, int band, double f)
 // Worker thread. Two real filters share every transform: the band filter with
 // its quadrature version (the analytic spectrum band + j quadrature) and the
 // even with the odd decorrelator.
+// What every design at these sizes reads, whatever its layout: computed
+// once per preparation, before the worker starts.
+void LinearPath::DesignTables::prepare (double fs, int m)
+{
+    const int n = 4 * (m + 1);
+    const int half = n / 2;
+
+    unitDelay.resize ((size_t) half + 1);
+    for (int k = 0; k <= half; ++k)
+        unitDelay[(size_t) k] = unitDelayAt (k * fs / n, fs);
+
+    // Kaiser window (beta 8) for the band filters and the raised-cosine tail
+    // taper of the decorrelators, both by distance from the centre tap.
+    window.resize ((size_t) m + 1);
+    taper.resize ((size_t) m + 1);
+    const double i0Beta = besselI0 (8.0);
+    const int taperStart = (int) (m * 0.8);
+    for (int i = 0; i <= m; ++i)
+    {
+        const double r = (double) i / m;
+        window[(size_t) i] = besselI0 (8.0 * std::sqrt (std::max (0.0, 1.0 - r * r))) / i0Beta;
+        taper[(size_t) i] = i <= taperStart ? 1.0 : 0.5 + 0.5 * std::cos (pi * (i - taperStart) / (m - taperStart));
+    }
+
+    // Each third-octave band's band-pass then all-pass, as the decorrelators weigh them.
+    for (int i = 0; i < numThirdOctaveBands; ++i)
+    {
+        const Biquad bandPass = decorrelatorBandPass (i, fs);
+        const double c = decorrelatorAllPassCoefficient (i, fs);
+        thirdOctave[i].resize ((size_t) half + 1);
+        for (size_t k = 0; k <= (size_t) half; ++k)
+        {
+            const Complex z1 = unitDelay[k];
+            thirdOctave[i][k] = multiply (sectionResponse (bandPass, z1), divide (c + z1, 1.0 + c * z1));
+        }
+    }
+}
+
 void LinearPath::designFilters (const Layout& layout, Filters& filters) const
 {
     const int m = halfLength;
@@ -297,47 +359,13 @@ void LinearPath::designFilters (const Layout& layout, Filters& filters) const
     if (numBands < 1)
         return;
 
-    std::vector<Complex> unitDelay ((size_t) half + 1);
-    for (int k = 0; k <= half; ++k)
-        unitDelay[(size_t) k] = unitDelayAt (k * fs / n, fs);
-
-    // Kaiser window (beta 8) for the band filters and the raised-cosine tail
-    // taper of the decorrelators, both by distance from the centre tap.
-    std::vector<double> window ((size_t) m + 1), taper ((size_t) m + 1);
-    const double i0Beta = besselI0 (8.0);
-    const int taperStart = (int) (m * 0.8);
-    for (int i = 0; i <= m; ++i)
-    {
-        const double r = (double) i / m;
-        window[(size_t) i] = besselI0 (8.0 * std::sqrt (std::max (0.0, 1.0 - r * r))) / i0Beta;
-        taper[(size_t) i] = i <= taperStart ? 1.0 : 0.5 + 0.5 * std::cos (pi * (i - taperStart) / (m - taperStart));
-    }
-
-    // Responses every band's decorrelators reuse: each third-octave band's
-    // band-pass then all-pass (only bands some row weights), and the squared high-pass.
+    const DesignTables& tables = designTables;
     const Biquad highPass = butterworthHighPass (std::min (0.45 * fs, layout.highPassHz), fs);
     std::vector<Complex> highPassSquared ((size_t) half + 1);
     for (size_t k = 0; k <= (size_t) half; ++k)
     {
-        const Complex h = sectionResponse (highPass, unitDelay[k]);
+        const Complex h = sectionResponse (highPass, tables.unitDelay[k]);
         highPassSquared[k] = multiply (h, h);
-    }
-    std::vector<Complex> thirdOctave[numThirdOctaveBands];
-    for (int i = 0; i < numThirdOctaveBands; ++i)
-    {
-        bool used = false;
-        for (int b = 0; b < numBands; ++b)
-            used = used || layout.weights[b][i] != 0.0;
-        if (! used)
-            continue;
-        const Biquad bandPass = decorrelatorBandPass (i, fs);
-        const double c = decorrelatorAllPassCoefficient (i, fs);
-        thirdOctave[i].resize ((size_t) half + 1);
-        for (size_t k = 0; k <= (size_t) half; ++k)
-        {
-            const Complex z1 = unitDelay[k];
-            thirdOctave[i][k] = multiply (sectionResponse (bandPass, z1), divide (c + z1, 1.0 + c * z1));
-        }
     }
 
     std::vector<Complex> spectrum ((size_t) n);
@@ -386,7 +414,7 @@ void LinearPath::designFilters (const Layout& layout, Filters& filters) const
         for (int i = -m; i <= m; ++i)
         {
             const Complex h = spectrum[(size_t) ((i + n) % n)] * scale;
-            const double w = window[(size_t) std::abs (i)];
+            const double w = tables.window[(size_t) std::abs (i)];
             tapsA[(size_t) (m + i)] = w * h.real();
             tapsB[(size_t) (m + i)] = quadratureSign * w * h.imag();
         }
@@ -400,7 +428,7 @@ void LinearPath::designFilters (const Layout& layout, Filters& filters) const
             Complex parity[2];
             for (int i = 0; i < numThirdOctaveBands; ++i)
                 if (weights[i] != 0.0)
-                    parity[i % 2] -= weights[i] * thirdOctave[i][(size_t) k];
+                    parity[i % 2] -= weights[i] * tables.thirdOctave[i][(size_t) k];
             for (auto& d : parity)
             {
                 d = multiply (d, highPassSquared[(size_t) k]);
@@ -418,8 +446,8 @@ void LinearPath::designFilters (const Layout& layout, Filters& filters) const
         for (int i = 0; i <= m; ++i)
         {
             const Complex d = spectrum[(size_t) i] * scale;
-            tapsA[(size_t) (m + i)] = taper[(size_t) i] * d.real();
-            tapsB[(size_t) (m + i)] = taper[(size_t) i] * d.imag();
+            tapsA[(size_t) (m + i)] = tables.taper[(size_t) i] * d.real();
+            tapsB[(size_t) (m + i)] = tables.taper[(size_t) i] * d.imag();
         }
         partitionPair (filters.decorrEvenSpectra[b], filters.decorrOddSpectra[b]);
     }
@@ -442,6 +470,7 @@ void LinearPath::reset() noexcept
     blockPos = 0;
     samplesSinceReset = 0;
     remixWithoutFade = true;
+    needSetNow = true;
 }
 
 void LinearPath::requestDesign (const Layout& layout) noexcept
@@ -460,6 +489,61 @@ void LinearPath::requestDesign (const Layout& layout) noexcept
     designer.requestLock.store (0, std::memory_order_release);
     requestPending = false;
     postedLayout = layout;
+}
+
+void LinearPath::followLayout (const Layout& layout, bool offline) noexcept
+{
+    if (! offline)
+    {
+        followingOffline = awaitingDesign = false;
+        requestDesign (layout);
+        return;
+    }
+
+    // Sets that arrived in real time may be taken in any partition: start afresh.
+    needSetNow = needSetNow || ! followingOffline;
+    followingOffline = true;
+
+    if (awaitingDesign && (needSetNow || samplesSincePost >= designLag()))
+    {
+        awaitingDesign = false;
+        waitForDesign (postedLayout);
+    }
+    if (awaitingDesign)
+        return;
+    if (haveFilters && sameRequest (designer.slots[designer.frontIndex].layout, layout))
+    {
+        needSetNow = false;
+        return;
+    }
+
+    if (needSetNow)
+    {
+        needSetNow = false;
+        postWaiting (layout);
+        waitForDesign (layout);
+    }
+    else if (samplesSincePost >= designSpacing())
+    {
+        postWaiting (layout);
+        awaitingDesign = true;
+    }
+    else
+    {
+        return;
+    }
+    samplesSincePost = 0;
+}
+
+void LinearPath::postWaiting (const Layout& layout) noexcept
+{
+    requestDesign (layout);
+    while (requestPending)
+    {
+        std::this_thread::yield();
+        requestDesign (layout);
+    }
+    designer.wake();
 }
 
 void LinearPath::waitForDesign (const Layout& layout) noexcept
@@ -509,12 +593,14 @@ void LinearPath::process (const float* inL, const float* inR, int count, double*
         }
     }
     samplesSinceReset = std::min (latency(), samplesSinceReset + count);
+    samplesSincePost = std::min (designSpacing(), samplesSincePost + count);
 }
 
 // Audio thread, once per partition.
 void LinearPath::processBlock (const SpreadEngine& engine) noexcept
 {
-    const bool fresh = designer.takePublished() || std::exchange (takenEarly, false);
+    // Offline, sets are taken only where followLayout looks at the layout.
+    const bool fresh = (! followingOffline && designer.takePublished()) || std::exchange (takenEarly, false);
     haveFilters = haveFilters || fresh;
     designWaitTimedOut = designWaitTimedOut && ! fresh;
 

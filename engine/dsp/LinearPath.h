@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <complex>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -89,6 +90,10 @@ public:
         // Audio thread: moves a published set to the front; true when it did.
         bool takePublished() noexcept;
 
+        // Offline only (the caller may block): the worker looks at the
+        // request now rather than at its next poll.
+        void wake() noexcept;
+
         Job job;
         std::thread thread;
         std::atomic<bool> running { false };
@@ -102,8 +107,15 @@ public:
         int backIndex = 2;  // owned by the worker
         // Bits 0-1: the middle slot; + 4: it holds a set not yet taken.
         std::atomic<int> exchangeState { 1 };
+        // Tests: every design takes this many milliseconds longer, as on a
+        // slow or busy machine.
+        std::atomic<int> designDelayMs { 0 };
 
     private:
+        std::mutex wakeMutex; // never taken by an audio thread in real time
+        std::condition_variable wakeCondition;
+        bool wakeRequested = false;
+
         void run();
     };
 
@@ -152,22 +164,34 @@ public:
     // one last posted or an earlier post found the worker holding the lock.
     void requestDesign (const Layout& layout) noexcept;
 
+    // Audio thread, at the start of every control chunk: the layout for the
+    // engine's current state.
+    // In real time it is posted whenever it changes, and each partition takes
+    // the newest designed set; the audio thread never waits.
+    // Offline (the calling thread may block) the sets in use follow the
+    // samples, not the machine's speed: a layout that differs from the set in
+    // use is posted, and its set is taken designLag() samples later, waiting
+    // for it there if need be. While the layout keeps moving a new design
+    // starts at most every designSpacing() samples, always of the newest
+    // layout, so that a bounce with moving crossovers costs little more than
+    // one without. With no usable set (after a preparation, a reset, or a
+    // change from real time) the path waits for the current layout at once.
+    void followLayout (const Layout& layout, bool offline) noexcept;
+
+    // Offline, in samples: 64 and 256 partitions, about 0.17 s and 0.7 s at any rate.
+    int designLag() const noexcept { return 64 * partitionSize; }
+    int designSpacing() const noexcept { return 256 * partitionSize; }
+
     // Audio thread: count samples in, the wet output (the previous
     // partition's convolution) and the dry input, both delayed by M + P, out.
     // Each full partition takes the engine's gains for the filters in use.
     void process (const float* inL, const float* inR, int count, double* wetL, double* wetR, double* dryL,
                   double* dryR, const SpreadEngine& engine) noexcept;
 
-    // Offline rendering only (the calling audio thread may block): waits
-    // until the worker has designed this layout, the one last posted, and
-    // takes the set, so that the next partition uses it. Bounded: after a
-    // wait that timed out it waits no more until a set arrives again, so a
-    // worker that cannot design never stalls a render for long.
-    void waitForDesign (const Layout& layout) noexcept;
-
-    // Audio thread: the whole delay has passed since the last reset, so that
-    // the output carries the signal from before it.
-    bool delayFilled() const noexcept { return samplesSinceReset >= latency(); }
+    // Audio thread: the whole delay will have passed since the last reset
+    // within the next samples samples, so that the output then carries the
+    // signal from before it.
+    bool delayFilledWithin (int samples) const noexcept { return samplesSinceReset + samples > latency(); }
 
     int latency() const noexcept { return halfLength + partitionSize; }
 
@@ -207,12 +231,26 @@ public:
         int length = 0;
     };
 
+    // Responses and windows every design at the prepared sizes reads: the
+    // unit delay and each third-octave band's response at the bins of the
+    // design transform (4 (M + 1) points, bins 0 .. 2 (M + 1)), the band
+    // filters' window and the decorrelators' taper (M + 1 values each).
+    struct DesignTables
+    {
+        void prepare (double fs, int m);
+
+        std::vector<std::complex<double>> unitDelay;
+        std::vector<double> window, taper;
+        std::vector<std::complex<double>> thirdOctave[numThirdOctaveBands];
+    };
+
     double sampleRate = 48000.0;
     double quadratureSign = 1.0;
     int partitionSize = 128;
     int halfLength = 4095;
     int firLength = 8191;
     int numPartitions = 65;
+    DesignTables designTables; // written only by prepare, while the worker is stopped
     ComplexFFT fft; // 2P points
     Convolver convolvers[3]; // left, right, mid
     Spectrum mixedSpectra[3];
@@ -236,11 +274,25 @@ public:
     bool takenEarly = false;         // waitForDesign took a set that the next partition has not used yet
     bool designWaitTimedOut = false; // waitForDesign gave up; no more waiting until a set arrives
     bool requestPending = false;
+    // Offline schedule of followLayout.
+    bool followingOffline = false; // the last chunk was rendered offline
+    bool needSetNow = true;        // the next chunk waits for its layout's set
+    bool awaitingDesign = false;   // postedLayout is being designed, to be taken designLag() after its post
+    int samplesSincePost = 0;      // since the last offline post, up to designSpacing()
     bool remixWithoutFade = true;
     std::mutex prepareMutex; // never taken by the audio thread
     DesignWorker designer;   // last: stopped before anything it reads goes away
 
 private:
+    // Offline only: posts the layout, waiting while the worker holds the lock.
+    void postWaiting (const Layout& layout) noexcept;
+
+    // Offline only: waits until the worker has designed this layout, the one
+    // last posted, and takes the set, so that the next partition uses it.
+    // Bounded: after a wait that timed out it waits no more until a set
+    // arrives again, so a worker that cannot design never stalls a render for long.
+    void waitForDesign (const Layout& layout) noexcept;
+
     void processBlock (const SpreadEngine& engine) noexcept;
     void mixSpectra (const Filters& filters, const MixGains& gains) noexcept;
     void convolveInto (const Spectrum (&spectra)[3], bool withMid, double* left, double* right) noexcept;

@@ -143,6 +143,7 @@ void SpreadEngine::prepare (double newSampleRate)
     // Nothing has played yet: no fade after a preparation.
     pathGain = 1.0f;
     linearSwitchedIn = false;
+    playedSincePrepare = false;
     reset();
 }
 
@@ -220,6 +221,7 @@ void SpreadEngine::process (const float* inL, const float* inR, float* outL, flo
                 flushDenormals();
         }
     }
+    playedSincePrepare = playedSincePrepare || numSamples > 0;
 
     publishMeters();
 }
@@ -280,15 +282,16 @@ void SpreadEngine::beginChunk()
         sectionRotation[i] += ((sectionIsInPhase ? 0.0 : target) - sectionRotation[i]) * k;
     }
 
-    // Path switch: only once the old path has faded out.
+    // Path switch: once the old path has faded out, or at once while nothing
+    // has played since the preparation (as the preparation itself would).
     const bool wanted = linearRequested.load() && linearReady.load();
-    if (wanted != linearActive && pathGain <= 0.0f)
+    if (wanted != linearActive && (pathGain <= 0.0f || ! playedSincePrepare))
     {
         linearActive = wanted;
         if (linearActive)
         {
             linearPath.reset();
-            linearSwitchedIn = true;
+            linearSwitchedIn = playedSincePrepare;
             wetGain = bypassed.load() ? 0.0f : 1.0f;
         }
         else
@@ -321,7 +324,10 @@ float SpreadEngine::pathTargetGain (bool wanted) const
     // delay: it fades in once its whole delay has passed, so that it does not
     // jump in at full gain after a fade over silence. After a preparation
     // nothing has played before it, and it may start at full gain.
-    const bool delayFilled = ! linearSwitchedIn || linearPath.delayFilled();
+    // The fade starts a chunk before the one in which the delayed signal
+    // arrives. The old path's fade ends within a chunk, so the silence
+    // between the two paths is never longer than the new path's delay.
+    const bool delayFilled = ! linearSwitchedIn || linearPath.delayFilledWithin (2 * chunkSize);
     return filtersReady && delayFilled ? 1.0f : 0.0f;
 }
 
@@ -356,11 +362,8 @@ void SpreadEngine::beginLinearChunk (double correlation)
     const int listen = (mode >= 2 && ! isBypassed) ? listenIndex.load() : -1;
     effectiveListen = (listen < 0 || listen > designedCount) ? -1 : listen;
 
-    const LinearPath::Layout layout = makeLinearLayout();
-    linearPath.requestDesign (layout);
-    // Only while the host renders offline: there the audio thread may wait.
-    if (renderingOffline.load())
-        linearPath.waitForDesign (layout);
+    // Only while the host renders offline may the audio thread wait.
+    linearPath.followLayout (makeLinearLayout(), renderingOffline.load());
 
     wetTarget = isBypassed ? 0.0f : 1.0f;
 }

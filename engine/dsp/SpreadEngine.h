@@ -66,9 +66,8 @@ public:
     std::atomic<bool> linearRequested { false };
     std::atomic<bool> linearReady { false };
     std::atomic<int> linearQuality { 0 };
-    // The host renders offline: a chunk that posts a linear-phase design may
-    // wait (bounded) until it is designed, so the render does not depend on
-    // the machine's speed.
+    // The host renders offline: the linear path may wait (bounded) for its
+    // designs, so that the render does not depend on the machine's speed.
     std::atomic<bool> renderingOffline { false };
     bool linearActive = false;
     float pathGain = 1.0f;
@@ -152,6 +151,7 @@ private:
     int chunkPos = 0;           // samples of the current chunk already rendered, 0..chunkSize - 1
     float pathTarget = 1.0f;    // of pathGain, set at each chunk's start
     bool linearSwitchedIn = false; // the linear path took over while audio ran (not from a preparation)
+    bool playedSincePrepare = false;
     // Set at each chunk's start for its samples: the targets of the wet and
     // listen crossfades and the per-sample steps that reach the chunk's end values.
     float wetTarget = 1.0f;

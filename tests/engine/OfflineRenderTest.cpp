@@ -1,7 +1,10 @@
 #include "LinearPhaseFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,3 +130,180 @@ const RenderCase allCases[] = { { "LowLatencyOffline", 0, true }, { "HighOffline
 
 INSTANTIATE_TEST_SUITE_P (Processor, OfflineLinearRender, testing::ValuesIn (offlineCases), caseName);
 INSTANTIATE_TEST_SUITE_P (Processor, BypassedLinearRender, testing::ValuesIn (allCases), caseName);
+
+namespace
+{
+// Counts the latency reports a host would see, with the block that made each.
+struct LatencyReports : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            reports.push_back ({ block, p->getLatencySamples() });
+    }
+
+    struct Report
+    {
+        int block, latency;
+        bool operator== (const Report& other) const { return block == other.block && latency == other.latency; }
+    };
+    std::vector<Report> reports;
+    int block = 0;
+};
+
+// The longest run of samples from start on at which both channels are exactly 0.
+int longestSilence (const juce::AudioBuffer<float>& audio, int start)
+{
+    int longest = 0, run = 0;
+    for (int i = start; i < audio.getNumSamples(); ++i)
+    {
+        run = juce::exactlyEqual (audio.getSample (0, i), 0.0f) && juce::exactlyEqual (audio.getSample (1, i), 0.0f) ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+    return longest;
+}
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        if (! std::equal (a.getReadPointer (ch), a.getReadPointer (ch) + a.getNumSamples(), b.getReadPointer (ch)))
+            return false;
+    return true;
+}
+
+struct Bounce
+{
+    juce::AudioBuffer<float> output;
+    std::vector<LatencyReports::Report> reports;
+};
+
+// A bounce as a host renders it: offline, in 512-sample blocks, the
+// parameters prepared with set up, beforeBlock (processor, block) moving them
+// as automation does. Every design of the linear path takes designDelayMs
+// longer, as on a slow machine.
+Bounce bounce (const ParameterValues& setUp, const std::function<void (ZelTovinAudioProcessor&, int)>& beforeBlock,
+               int designDelayMs)
+{
+    ZelTovinAudioProcessor p;
+    p.engine.linearPath.designer.designDelayMs = designDelayMs;
+    p.setNonRealtime (true);
+    applySettings (p, setUp);
+    p.prepareToPlay (rate, blockSize);
+    LatencyReports latency;
+    p.addListener (&latency);
+
+    Bounce result { noiseBuffer (2, (int) rate * 3 / 2, 29), {} };
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < result.output.getNumSamples(); pos += blockSize)
+    {
+        latency.block = pos / blockSize;
+        beforeBlock (p, latency.block);
+        float* channels[] = { result.output.getWritePointer (0, pos), result.output.getWritePointer (1, pos) };
+        juce::AudioBuffer<float> view (channels, 2, juce::jmin (blockSize, result.output.getNumSamples() - pos));
+        p.processBlock (view, midi);
+    }
+    p.removeListener (&latency);
+    result.reports = latency.reports;
+    return result;
+}
+
+const ParameterValues threeWaySplit = { { "split", 1.0f }, { "xover1", 400.0f }, { "xover2_on", 1.0f },
+                                        { "xover2", 2000.0f }, { "xover3_on", 1.0f }, { "xover3", 6000.0f },
+                                        { "width", 150.0f } };
+
+// A slow machine: each design takes this much longer.
+constexpr int slowDesignMs = 40;
+
+struct QualityCase
+{
+    const char* name;
+    int quality;
+};
+
+const QualityCase qualities[] = { { "LowLatency", 0 }, { "High", 1 } };
+
+std::string qualityName (const testing::TestParamInfo<QualityCase>& info) { return info.param.name; }
+void PrintTo (const QualityCase& c, std::ostream* out) { *out << c.name; }
+
+class AutomatedOfflineBounce : public testing::TestWithParam<QualityCase>
+{
+};
+} // namespace
+
+// Crossover 1 glides from 400 to 800 Hz with a new value every block, so the
+// linear path's layout moves all the time: the bounce is the same, sample for
+// sample, however long each design takes.
+TEST_P (AutomatedOfflineBounce, IsTheSameAtAnyDesignSpeed)
+{
+    auto setUp = threeWaySplit;
+    setUp.push_back ({ "linear_phase", 1.0f });
+    setUp.push_back ({ "linear_quality", (float) GetParam().quality });
+    const auto glide = [] (ZelTovinAudioProcessor& p, int block) {
+        setParam (p, "xover1", 400.0f * std::pow (2.0f, (float) block / 140.0f));
+    };
+
+    const auto first = bounce (setUp, glide, 0);
+    EXPECT_TRUE (identical (first.output, bounce (setUp, glide, 0).output));
+    EXPECT_TRUE (identical (first.output, bounce (setUp, glide, slowDesignMs).output)) << "slow designs";
+    EXPECT_GT (first.output.getRMSLevel (0, 0, first.output.getNumSamples()), 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Processor, AutomatedOfflineBounce, testing::ValuesIn (qualities), qualityName);
+
+namespace
+{
+// A linear-phase change that arrives with the parameters of one block, as a
+// host's automation sends it.
+struct SwitchCase
+{
+    const char* name;
+    ParameterValues setUp;  // before the preparation
+    int block;              // the block whose parameters change
+    ParameterValues change; // what changes
+    int latency;            // reported after the change, at 48 kHz
+    int silence;            // the longest silence after the change: the new delay, or the old path's last control chunk
+};
+
+const SwitchCase switchCases[] = {
+    { "OnInTheFirstBlock", {}, 0, { { "linear_phase", 1.0f }, { "linear_quality", 1.0f } }, 4223, 4223 },
+    { "OnMidRender", {}, 40, { { "linear_phase", 1.0f }, { "linear_quality", 1.0f } }, 4223, 4223 },
+    { "LowLatencyOnMidRender", {}, 40, { { "linear_phase", 1.0f } }, 1151, 1151 },
+    { "QualityMidRender", { { "linear_phase", 1.0f } }, 40, { { "linear_quality", 1.0f } }, 4223, 4223 },
+    { "OffMidRender", { { "linear_phase", 1.0f } }, 40, { { "linear_phase", 0.0f } }, 0, 32 },
+};
+
+std::string switchName (const testing::TestParamInfo<SwitchCase>& info) { return info.param.name; }
+
+// Readable test parameters in the test list.
+void PrintTo (const SwitchCase& c, std::ostream* out) { *out << c.name; }
+
+class OfflineLinearSwitch : public testing::TestWithParam<SwitchCase>
+{
+};
+} // namespace
+
+// Offline, the block that brings the change applies it: the new latency is
+// reported once, by that block; the render is the same however long the
+// designs take; and no stretch of silence is longer than the new latency.
+TEST_P (OfflineLinearSwitch, TakesEffectInItsBlockAtAnyDesignSpeed)
+{
+    const auto& c = GetParam();
+    auto setUp = threeWaySplit;
+    setUp.insert (setUp.end(), c.setUp.begin(), c.setUp.end());
+    const auto change = [&c] (ZelTovinAudioProcessor& p, int block) {
+        if (block == c.block)
+            applySettings (p, c.change);
+    };
+
+    const auto fast = bounce (setUp, change, 0);
+    const std::vector<LatencyReports::Report> once { { c.block, c.latency } };
+    EXPECT_EQ (fast.reports, once);
+    EXPECT_LE (longestSilence (fast.output, c.block * blockSize), c.silence);
+
+    const auto slow = bounce (setUp, change, slowDesignMs);
+    EXPECT_EQ (slow.reports, once);
+    EXPECT_TRUE (identical (fast.output, slow.output));
+}
+
+INSTANTIATE_TEST_SUITE_P (Processor, OfflineLinearSwitch, testing::ValuesIn (switchCases), switchName);

@@ -1,7 +1,9 @@
 #include "SharedPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 using tovin::test::apply;
@@ -249,5 +251,94 @@ TEST_F (HostProcessing, OfflineLinearPhaseRenderKeepsItsStart)
         const auto bypassed = plugin->renderCompensated (input);
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_EQ (largestError (bypassed, ch, input, ch, 1.0f), 0.0f) << "channel " << ch;
+    }
+}
+
+namespace
+{
+// Counts the latency changes that reach the host.
+struct HostLatencyReports final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        count += details.latencyChanged ? 1 : 0;
+    }
+
+    int count = 0;
+};
+
+struct SwitchedRender
+{
+    juce::AudioBuffer<float> output;
+    std::vector<int> latencyChanges; // blocks after which the plug-in's own latency had changed
+    int hostReports = 0;
+};
+
+// Renders 1.5 s of the test signal offline from default parameters; the
+// parameter changes of block switchBlock turn "Linear phase" on ("High").
+SwitchedRender renderSwitchingOn (host::PluginHost& plugin, int switchBlock)
+{
+    const OfflineRendering offline (plugin.plugin());
+    plugin.resetParameters();
+    plugin.prepare (48000.0, 512);
+    EXPECT_EQ (plugin.settle (latencyTimeoutMs), 0);
+
+    HostLatencyReports reports;
+    plugin.plugin().addListener (&reports);
+    const auto input = host::makeTestSignal (48000.0, 1.5);
+    SwitchedRender result { juce::AudioBuffer<float> (2, input.getNumSamples()), {}, 0 };
+    int lastLatency = plugin.pluginLatency();
+    plugin.stream (
+        input.getNumSamples(), false,
+        [&] (juce::AudioBuffer<float>& block, juce::int64 pos) {
+            if (pos == (juce::int64) switchBlock * 512)
+                apply (plugin, { "Linear phase=On", "Linear phase quality=High" });
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, (int) pos, block.getNumSamples());
+        },
+        [&] (const juce::AudioBuffer<float>& block, juce::int64 pos) {
+            for (int ch = 0; ch < 2; ++ch)
+                result.output.copyFrom (ch, (int) pos, block, ch, 0, block.getNumSamples());
+            if (plugin.pluginLatency() != std::exchange (lastLatency, plugin.pluginLatency()))
+                result.latencyChanges.push_back ((int) (pos / 512));
+        });
+    host::PluginHost::pumpMessagesUntil ([&plugin] { return plugin.latency() == 4223; }, latencyTimeoutMs);
+    result.hostReports = reports.count;
+    plugin.plugin().removeListener (&reports);
+    return result;
+}
+
+// The longest run of samples at which both channels are exactly 0.
+int longestSilence (const juce::AudioBuffer<float>& audio)
+{
+    int longest = 0, run = 0;
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        run = juce::exactlyEqual (audio.getSample (0, i), 0.0f) && juce::exactlyEqual (audio.getSample (1, i), 0.0f) ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+    return longest;
+}
+} // namespace
+
+// Rendering offline, "Linear phase" turned on by the parameter changes of a
+// block, the first or one mid-render, as a host's automation sends them: the
+// plug-in's latency changes once, with that block, and reaches the host once;
+// no silence is longer than the new latency; two renders are the same.
+TEST_F (HostProcessing, OfflineLinearPhaseSwitchedOnByAutomation)
+{
+    for (const int switchBlock : { 0, 40 })
+    {
+        SCOPED_TRACE ("switched on in block " + std::to_string (switchBlock));
+        const auto first = renderSwitchingOn (*plugin, switchBlock);
+        EXPECT_EQ (first.latencyChanges, std::vector<int> { switchBlock });
+        EXPECT_EQ (first.hostReports, 1);
+        EXPECT_EQ (plugin->latency(), 4223);
+        EXPECT_LE (longestSilence (first.output), 4223);
+
+        const auto second = renderSwitchingOn (*plugin, switchBlock);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (largestError (second.output, ch, first.output, ch, 1.0f), 0.0f) << "channel " << ch;
     }
 }

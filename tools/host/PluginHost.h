@@ -84,6 +84,9 @@ public:
     // The latency the plug-in last reported to the host, in samples.
     int latency() const;
 
+    // What the plug-in's audio processor reports right now, asked directly.
+    int pluginLatency() const;
+
     // Lets the plug-in start afresh from the parameters set so far: one silent
     // block hands them to it, a new preparation makes it derive its state and
     // latency from them (no ramps from the old values), and the message loop
@@ -103,9 +106,6 @@ public:
 
 private:
     PluginHost (std::unique_ptr<juce::AudioPluginInstance> loaded, const juce::PluginDescription& desc);
-
-    // What the plug-in's audio processor reports right now, asked directly.
-    int pluginLatency() const;
 
     juce::AudioBuffer<float> renderBlocks (const juce::AudioBuffer<float>& input, int numSamples, bool varyBlockSize);
 
