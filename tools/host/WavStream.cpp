@@ -255,12 +255,12 @@ juce::Result WavReader::read (juce::AudioBuffer<float>& block, int numFrames)
     if (available > 0 && stream->read (bytes.data(), (int) bytes.size()) != (int) bytes.size())
         return fail ("cannot read " + name + ": it no longer holds the samples it held");
 
+    // Addressed per sample: with nothing read, bytes may hold no storage at all.
     for (int ch = 0; ch < channels; ++ch)
     {
         float* samples = block.getWritePointer (ch);
-        const unsigned char* stored = bytes.data() + ch * bytesPerSample;
-        for (int i = 0; i < available; ++i, stored += frameBytes)
-            samples[i] = decode (stored);
+        for (int i = 0; i < available; ++i)
+            samples[i] = decode (bytes.data() + i * frameBytes + ch * bytesPerSample);
         block.clear (ch, available, numFrames - available);
     }
     position += numFrames;
