@@ -7,6 +7,10 @@
 #include <cmath>
 #include <iostream>
 
+#if ! JUCE_WINDOWS
+ #include <csignal>
+#endif
+
 namespace
 {
 constexpr auto usage = R"(usage: tovin-host [options]
@@ -310,6 +314,13 @@ int run (const Options& options)
 
 int main (int argc, char* argv[])
 {
+#if ! JUCE_WINDOWS
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG instead
+    // of ending the process: the render fails as on a full disk, reported,
+    // with its temporary file removed.
+    std::signal (SIGXFSZ, SIG_IGN);
+#endif
+
     // JUCE's hosting runs on a message thread: this one.
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 

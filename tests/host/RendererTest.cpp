@@ -489,10 +489,11 @@ namespace
 {
 rlim_t fileSizeLimit = 0;
 
-// Runs in the child: writes past the limit fail (EFBIG) instead of ending it.
+// Runs in the child: the limit as `ulimit -f` sets it, with SIGXFSZ at its
+// default action (ending the process), whatever this process does with it.
 void limitFileSize()
 {
-    ::signal (SIGXFSZ, SIG_IGN);
+    ::signal (SIGXFSZ, SIG_DFL);
     const rlimit limit { fileSizeLimit, fileSizeLimit };
     ::setrlimit (RLIMIT_FSIZE, &limit);
 }
