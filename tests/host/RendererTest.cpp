@@ -545,18 +545,20 @@ INSTANTIATE_TEST_SUITE_P (Tool, RendererOutputLimit, testing::ValuesIn (sizeLimi
 
 namespace
 {
-// Runs in the child: the signals end it even when this process ignores them.
-void defaultSignals()
-{
-    ::signal (SIGINT, SIG_DFL);
-    ::signal (SIGTERM, SIG_DFL);
-}
-
 struct EndingSignal
 {
     const char* name;
     int number;
 };
+
+constexpr EndingSignal endingSignals[] = { { "Interrupt", SIGINT }, { "Terminate", SIGTERM }, { "Hangup", SIGHUP } };
+
+// Runs in the child: the signals end it even when this process ignores them.
+void defaultSignals()
+{
+    for (const auto& ending : endingSignals)
+        ::signal (ending.number, SIG_DFL);
+}
 
 void PrintTo (const EndingSignal& signal, std::ostream* os)
 {
@@ -568,8 +570,8 @@ class RendererEndedBySignal : public RendererRun, public testing::WithParamInter
 };
 } // namespace
 
-// A render ended by SIGINT or SIGTERM removes its temporary file and ends as
-// the signal ends a process.
+// A render ended by SIGINT, SIGTERM or SIGHUP removes its temporary file and
+// ends as the signal ends a process.
 TEST_P (RendererEndedBySignal, RemovesItsTemporaryFile)
 {
     const auto out = dir.getChildFile ("out.wav");
@@ -608,8 +610,7 @@ TEST_P (RendererEndedBySignal, RemovesItsTemporaryFile)
     EXPECT_EQ (out.loadFileAsString(), "what it held");
 }
 
-INSTANTIATE_TEST_SUITE_P (Tool, RendererEndedBySignal,
-                          testing::Values (EndingSignal { "Interrupt", SIGINT }, EndingSignal { "Terminate", SIGTERM }),
+INSTANTIATE_TEST_SUITE_P (Tool, RendererEndedBySignal, testing::ValuesIn (endingSignals),
                           [] (const testing::TestParamInfo<EndingSignal>& testCase) { return std::string (testCase.param.name); });
 
 namespace

@@ -314,9 +314,9 @@ void WavWriter::RemovalOnSignal::arm (const juce::File& file)
     action.sa_handler = removeAndEnd;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    for (const int signalNumber : { SIGINT, SIGTERM })
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
     {
-        // A signal the process was started ignoring stays ignored.
+        // A signal the process was started ignoring stays ignored (nohup).
         struct sigaction previous {};
         if (sigaction (signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
             sigaction (signalNumber, &action, nullptr);
