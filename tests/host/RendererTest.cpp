@@ -485,6 +485,24 @@ TEST_F (RendererRun, MetadataChunksAroundTheSamplesChangeNothing)
     EXPECT_TRUE (plain == withMetadata);
 }
 
+// An output whose name takes the whole 255 bytes a file name may have is
+// written: the temporary file beside it has a short name of its own.
+TEST_F (RendererRun, WritesAnOutputWhoseNameIsAsLongAsNamesGo)
+{
+    const auto name = std::string (251, 'n') + ".wav";
+    const auto out = dir.getChildFile (name);
+    ASSERT_TRUE (out.create().wasOk()) << "the file system takes the name";
+    writeWav (dir.getChildFile ("in.wav"), WavSpec());
+
+    const auto run = runTool ({ "--in", path ("in.wav"), "--out", out.getFullPathName().toStdString() }, dir);
+    ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
+    EXPECT_EQ (run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ (strayFiles (dir), std::vector<std::string> { name });
+    const auto rendered = readOutput (out);
+    EXPECT_EQ (rendered.frames, 1000);
+    EXPECT_EQ (rendered.channels, 2);
+}
+
 namespace
 {
 rlim_t fileSizeLimit = 0;

@@ -355,7 +355,11 @@ juce::Result WavWriter::open (const juce::File& file, double sampleRate, int num
     channels = numChannels;
     writtenFrames = 0;
     rf64 = numFrames * numChannels * (juce::int64) sizeof (float) + riffHeaderBytes > (juce::int64) largestRiffSize;
-    temporary = std::make_unique<juce::TemporaryFile> (file);
+    // A short temporary name beside the target: one derived from the target's
+    // name would pass the file name limit although the target does not.
+    const auto prefix = ".tovin-host-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+    temporary = std::make_unique<juce::TemporaryFile> (
+        file, file.getParentDirectory().getNonexistentChildFile (prefix, ".tmp", false));
     removal.arm (temporary->getFile());
     out.reset (openForWriting (temporary->getFile()));
     if (out == nullptr)
