@@ -6,8 +6,15 @@
 
 #include <cmath>
 #include <iostream>
+#include <optional>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+ #include <shellapi.h>
+#else
  #include <csignal>
 #endif
 
@@ -310,6 +317,28 @@ int run (const Options& options)
               << "output:      " << options.output.getFullPathName() << "\n";
     return 0;
 }
+
+// The arguments after the program's name. On Windows, main() gets them in the
+// ANSI code page, which cannot spell every path: there they are taken from the
+// wide (UTF-16) command line instead.
+std::optional<juce::StringArray> arguments (int argc, char* argv[])
+{
+#if JUCE_WINDOWS
+    juce::ignoreUnused (argc, argv);
+    int count = 0;
+    auto** wide = CommandLineToArgvW (GetCommandLineW(), &count);
+    if (wide == nullptr)
+        return std::nullopt;
+    juce::StringArray args (wide + 1, count - 1);
+    LocalFree (wide);
+    return args;
+#else
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+    return args;
+#endif
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -324,9 +353,10 @@ int main (int argc, char* argv[])
     // JUCE's hosting runs on a message thread: this one.
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    const auto commandLine = arguments (argc, argv);
+    if (! commandLine.has_value())
+        return fail ("cannot read the command line", 2);
+    const auto& args = *commandLine;
 
     if (args.contains ("--help"))
     {
