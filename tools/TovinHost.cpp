@@ -53,10 +53,12 @@ the arguments and --set texts, 1 for the plug-in and the files. Errors:
     to 768000 Hz. Only the "fmt " and "data" chunks are read; other chunks
     (metadata) are skipped unread;
   - an output that is not a new or a regular file (a folder, a FIFO, a
-    device), or that cannot be written: every write, the final flush and the
-    close are checked. The output is written to a temporary file beside it and
-    replaced only once the render has succeeded; on failure, or when SIGINT
-    or SIGTERM ends the render, the temporary file is removed.
+    device), or that cannot be written (a full disk, a file-size limit):
+    every write, the final flush and the close are checked. The output is
+    written to a temporary file beside it (.tovin-host-<hex>.tmp) and
+    replaced only once the render has succeeded; on failure, or when SIGINT,
+    SIGTERM or SIGHUP (on Windows Ctrl+C, Ctrl+Break or closing the console)
+    ends the render, the temporary file is removed.
 A header that claims more audio than the file holds renders what the file
 holds, with a warning. Non-finite input samples (NaN, Inf) play as silence
 and are counted in the report.
