@@ -6,6 +6,17 @@
 
 #include <cmath>
 #include <iostream>
+#include <optional>
+
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+ #include <shellapi.h>
+#else
+ #include <csignal>
+#endif
 
 namespace
 {
@@ -42,10 +53,12 @@ the arguments and --set texts, 1 for the plug-in and the files. Errors:
     to 768000 Hz. Only the "fmt " and "data" chunks are read; other chunks
     (metadata) are skipped unread;
   - an output that is not a new or a regular file (a folder, a FIFO, a
-    device), or that cannot be written: every write, the final flush and the
-    close are checked. The output is written to a temporary file beside it and
-    replaced only once the render has succeeded; on failure, or when SIGINT
-    or SIGTERM ends the render, the temporary file is removed.
+    device), or that cannot be written (a full disk, a file-size limit):
+    every write, the final flush and the close are checked. The output is
+    written to a temporary file beside it (.tovin-host-<hex>.tmp) and
+    replaced only once the render has succeeded; on failure, or when SIGINT,
+    SIGTERM or SIGHUP (on Windows Ctrl+C, Ctrl+Break or closing the console)
+    ends the render, the temporary file is removed.
 A header that claims more audio than the file holds renders what the file
 holds, with a warning. Non-finite input samples (NaN, Inf) play as silence
 and are counted in the report.
@@ -306,16 +319,46 @@ int run (const Options& options)
               << "output:      " << options.output.getFullPathName() << "\n";
     return 0;
 }
+
+// The arguments after the program's name. On Windows, main() gets them in the
+// ANSI code page, which cannot spell every path: there they are taken from the
+// wide (UTF-16) command line instead.
+std::optional<juce::StringArray> arguments (int argc, char* argv[])
+{
+#if JUCE_WINDOWS
+    juce::ignoreUnused (argc, argv);
+    int count = 0;
+    auto** wide = CommandLineToArgvW (GetCommandLineW(), &count);
+    if (wide == nullptr)
+        return std::nullopt;
+    juce::StringArray args (wide + 1, count - 1);
+    LocalFree (wide);
+    return args;
+#else
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+    return args;
+#endif
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
+#if ! JUCE_WINDOWS
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG instead
+    // of ending the process: the render fails as on a full disk, reported,
+    // with its temporary file removed.
+    std::signal (SIGXFSZ, SIG_IGN);
+#endif
+
     // JUCE's hosting runs on a message thread: this one.
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    const auto commandLine = arguments (argc, argv);
+    if (! commandLine.has_value())
+        return fail ("cannot read the command line", 2);
+    const auto& args = *commandLine;
 
     if (args.contains ("--help"))
     {

@@ -485,14 +485,33 @@ TEST_F (RendererRun, MetadataChunksAroundTheSamplesChangeNothing)
     EXPECT_TRUE (plain == withMetadata);
 }
 
+// An output whose name takes the whole 255 bytes a file name may have is
+// written: the temporary file beside it has a short name of its own.
+TEST_F (RendererRun, WritesAnOutputWhoseNameIsAsLongAsNamesGo)
+{
+    const auto name = std::string (251, 'n') + ".wav";
+    const auto out = dir.getChildFile (name);
+    ASSERT_TRUE (out.create().wasOk()) << "the file system takes the name";
+    writeWav (dir.getChildFile ("in.wav"), WavSpec());
+
+    const auto run = runTool ({ "--in", path ("in.wav"), "--out", out.getFullPathName().toStdString() }, dir);
+    ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
+    EXPECT_EQ (run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ (strayFiles (dir), std::vector<std::string> { name });
+    const auto rendered = readOutput (out);
+    EXPECT_EQ (rendered.frames, 1000);
+    EXPECT_EQ (rendered.channels, 2);
+}
+
 namespace
 {
 rlim_t fileSizeLimit = 0;
 
-// Runs in the child: writes past the limit fail (EFBIG) instead of ending it.
+// Runs in the child: the limit as `ulimit -f` sets it, with SIGXFSZ at its
+// default action (ending the process), whatever this process does with it.
 void limitFileSize()
 {
-    ::signal (SIGXFSZ, SIG_IGN);
+    ::signal (SIGXFSZ, SIG_DFL);
     const rlimit limit { fileSizeLimit, fileSizeLimit };
     ::setrlimit (RLIMIT_FSIZE, &limit);
 }
@@ -544,18 +563,20 @@ INSTANTIATE_TEST_SUITE_P (Tool, RendererOutputLimit, testing::ValuesIn (sizeLimi
 
 namespace
 {
-// Runs in the child: the signals end it even when this process ignores them.
-void defaultSignals()
-{
-    ::signal (SIGINT, SIG_DFL);
-    ::signal (SIGTERM, SIG_DFL);
-}
-
 struct EndingSignal
 {
     const char* name;
     int number;
 };
+
+constexpr EndingSignal endingSignals[] = { { "Interrupt", SIGINT }, { "Terminate", SIGTERM }, { "Hangup", SIGHUP } };
+
+// Runs in the child: the signals end it even when this process ignores them.
+void defaultSignals()
+{
+    for (const auto& ending : endingSignals)
+        ::signal (ending.number, SIG_DFL);
+}
 
 void PrintTo (const EndingSignal& signal, std::ostream* os)
 {
@@ -567,8 +588,8 @@ class RendererEndedBySignal : public RendererRun, public testing::WithParamInter
 };
 } // namespace
 
-// A render ended by SIGINT or SIGTERM removes its temporary file and ends as
-// the signal ends a process.
+// A render ended by SIGINT, SIGTERM or SIGHUP removes its temporary file and
+// ends as the signal ends a process.
 TEST_P (RendererEndedBySignal, RemovesItsTemporaryFile)
 {
     const auto out = dir.getChildFile ("out.wav");
@@ -607,8 +628,7 @@ TEST_P (RendererEndedBySignal, RemovesItsTemporaryFile)
     EXPECT_EQ (out.loadFileAsString(), "what it held");
 }
 
-INSTANTIATE_TEST_SUITE_P (Tool, RendererEndedBySignal,
-                          testing::Values (EndingSignal { "Interrupt", SIGINT }, EndingSignal { "Terminate", SIGTERM }),
+INSTANTIATE_TEST_SUITE_P (Tool, RendererEndedBySignal, testing::ValuesIn (endingSignals),
                           [] (const testing::TestParamInfo<EndingSignal>& testCase) { return std::string (testCase.param.name); });
 
 namespace

@@ -26,6 +26,7 @@ void PrintTo (const HeaderCase& c, std::ostream* os)
 const HeaderCase headerCases[] = {
     { "RiffStereo", 2, 48000, false },
     { "RiffMonoOneFrame", 1, 1, false },
+    { "RiffStereoNoFrames", 2, 0, false },
     { "Rf64StereoPastFourGigabytes", 2, 600000000, true },
 };
 

@@ -5,9 +5,18 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <limits>
+#include <string>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+ #include <fcntl.h>
+ #include <io.h>
+#else
  #include <csignal>
  #include <unistd.h>
 #endif
@@ -180,20 +189,81 @@ juce::Result walkChunks (juce::InputStream& in, const juce::String& name, Layout
     return juce::Result::ok();
 }
 
-std::FILE* openForWriting (const juce::File& file)
-{
+// A path as the system's file functions take it.
 #if JUCE_WINDOWS
-    return _wfopen (file.getFullPathName().toWideCharPointer(), L"wb");
+using NativePath = std::wstring;
+NativePath nativePath (const juce::File& file)
+{
+    return file.getFullPathName().toWideCharPointer();
+}
 #else
-    return std::fopen (file.getFullPathName().toRawUTF8(), "wb");
+using NativePath = std::string;
+NativePath nativePath (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
 #endif
+
+// The file the handler removes: written before the handler is armed.
+NativePath::value_type removalPath[4096];
+std::atomic<bool> removalArmed { false };
+static_assert (std::atomic<bool>::is_always_lock_free, "the handler reads it");
+
+#if JUCE_WINDOWS
+juce::String systemMessage (DWORD code)
+{
+    wchar_t text[512] {};
+    FormatMessageW (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                    (DWORD) std::size (text), nullptr);
+    return juce::String (text).trim();
 }
 
-#if ! JUCE_WINDOWS
-// The file the signal handler removes: written before the handler is armed.
-char removalPath[4096];
-std::atomic<bool> removalArmed { false };
-static_assert (std::atomic<bool>::is_always_lock_free, "the signal handler reads it");
+// Opens a new file for writing, or says why it cannot. The file is shared for
+// deletion, so that the console control handler can remove it while it is open.
+std::FILE* openForWriting (const juce::File& file, juce::String& reason)
+{
+    const auto handle = CreateFileW (nativePath (file).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        reason = systemMessage (GetLastError());
+        return nullptr;
+    }
+    const int descriptor = _open_osfhandle ((intptr_t) handle, _O_WRONLY | _O_BINARY);
+    if (descriptor == -1)
+    {
+        reason = std::strerror (errno);
+        CloseHandle (handle);
+        return nullptr;
+    }
+    std::FILE* f = _fdopen (descriptor, "wb");
+    if (f == nullptr)
+    {
+        reason = std::strerror (errno);
+        _close (descriptor);
+    }
+    return f;
+}
+
+// Runs on a thread of its own when Ctrl+C, Ctrl+Break or closing the console
+// is about to end the process. Returning FALSE passes the event on to the
+// default handler, which ends the process; the deleted file, still open
+// here, goes when the process's handles close.
+BOOL WINAPI removeOnConsoleEvent (DWORD)
+{
+    if (removalArmed.load())
+        DeleteFileW (removalPath);
+    return FALSE;
+}
+#else
+// Opens a new file for writing, or says why it cannot.
+std::FILE* openForWriting (const juce::File& file, juce::String& reason)
+{
+    std::FILE* f = std::fopen (nativePath (file).c_str(), "wb");
+    if (f == nullptr)
+        reason = std::strerror (errno);
+    return f;
+}
 
 extern "C" void removeAndEnd (int signalNumber)
 {
@@ -255,12 +325,12 @@ juce::Result WavReader::read (juce::AudioBuffer<float>& block, int numFrames)
     if (available > 0 && stream->read (bytes.data(), (int) bytes.size()) != (int) bytes.size())
         return fail ("cannot read " + name + ": it no longer holds the samples it held");
 
+    // Addressed per sample: with nothing read, bytes may hold no storage at all.
     for (int ch = 0; ch < channels; ++ch)
     {
         float* samples = block.getWritePointer (ch);
-        const unsigned char* stored = bytes.data() + ch * bytesPerSample;
-        for (int i = 0; i < available; ++i, stored += frameBytes)
-            samples[i] = decode (stored);
+        for (int i = 0; i < available; ++i)
+            samples[i] = decode (bytes.data() + i * frameBytes + ch * bytesPerSample);
         block.clear (ch, available, numFrames - available);
     }
     position += numFrames;
@@ -302,35 +372,34 @@ juce::MemoryBlock floatWavHeader (double sampleRate, int numChannels, juce::int6
 
 void WavWriter::RemovalOnSignal::arm (const juce::File& file)
 {
-#if ! JUCE_WINDOWS
-    const auto path = file.getFullPathName().toStdString();
-    if (path.size() >= sizeof (removalPath))
+    const auto path = nativePath (file);
+    if (path.size() >= std::size (removalPath))
         return;
     removalArmed = false;
-    std::memcpy (removalPath, path.c_str(), path.size() + 1);
+    std::copy (path.c_str(), path.c_str() + path.size() + 1, removalPath);
     removalArmed = true;
 
+#if JUCE_WINDOWS
+    static const bool installed = SetConsoleCtrlHandler (removeOnConsoleEvent, TRUE) != 0;
+    juce::ignoreUnused (installed);
+#else
     struct sigaction action {};
     action.sa_handler = removeAndEnd;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    for (const int signalNumber : { SIGINT, SIGTERM })
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
     {
-        // A signal the process was started ignoring stays ignored.
+        // A signal the process was started ignoring stays ignored (nohup).
         struct sigaction previous {};
         if (sigaction (signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
             sigaction (signalNumber, &action, nullptr);
     }
-#else
-    juce::ignoreUnused (file);
 #endif
 }
 
 WavWriter::RemovalOnSignal::~RemovalOnSignal()
 {
-#if ! JUCE_WINDOWS
     removalArmed = false;
-#endif
 }
 
 juce::Result WavWriter::failure (const juce::String& what) const
@@ -355,11 +424,16 @@ juce::Result WavWriter::open (const juce::File& file, double sampleRate, int num
     channels = numChannels;
     writtenFrames = 0;
     rf64 = numFrames * numChannels * (juce::int64) sizeof (float) + riffHeaderBytes > (juce::int64) largestRiffSize;
-    temporary = std::make_unique<juce::TemporaryFile> (file);
+    // A short temporary name beside the target: one derived from the target's
+    // name would pass the file name limit although the target does not.
+    const auto prefix = ".tovin-host-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+    temporary = std::make_unique<juce::TemporaryFile> (
+        file, file.getParentDirectory().getNonexistentChildFile (prefix, ".tmp", false));
     removal.arm (temporary->getFile());
-    out.reset (openForWriting (temporary->getFile()));
+    juce::String reason;
+    out.reset (openForWriting (temporary->getFile(), reason));
     if (out == nullptr)
-        return failure (std::strerror (errno));
+        return failure (reason);
 
     const auto header = floatWavHeader (rate, channels, numFrames, rf64);
     if (std::fwrite (header.getData(), 1, header.getSize(), out.get()) != header.getSize())

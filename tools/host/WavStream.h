@@ -55,9 +55,11 @@ class WavWriter
 {
 public:
     // Checks the path and starts a 32-bit float file of numFrames frames in a
-    // temporary file beside it; the file itself changes only in finish().
+    // temporary file beside it, of a short name of its own
+    // (.tovin-host-<hex>.tmp); the file itself changes only in finish().
     // Only a regular file (or a new one) is a target. Until finish() or
-    // destruction, SIGINT and SIGTERM remove the temporary file before the
+    // destruction, SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl+C,
+    // Ctrl+Break, a closed console) remove the temporary file before the
     // process ends.
     juce::Result open (const juce::File& file, double sampleRate, int numChannels, juce::int64 numFrames);
 
@@ -73,9 +75,9 @@ private:
         void operator() (std::FILE* f) const { std::fclose (f); }
     };
 
-    // Removes a file when the process is ended by SIGINT or SIGTERM, for as
-    // long as it is armed. Declared before the file it guards, so that it is
-    // disarmed only after that file is gone.
+    // Removes a file when one of those signals or console events ends the
+    // process, for as long as it is armed. Declared before the file it
+    // guards, so that it is disarmed only after that file is gone.
     class RemovalOnSignal
     {
     public:
