@@ -202,6 +202,11 @@ juce::String presetName (const juce::File& file)
     return file.getFileName().upToLastOccurrenceOf (".", false, false);
 }
 
+juce::String itemText (const juce::File& file, bool loaded)
+{
+    return loaded ? presetName (file) : presetName (file) + " (not loaded)";
+}
+
 juce::String nameProblem (const juce::String& name)
 {
     if (name.isEmpty())
@@ -317,12 +322,16 @@ void ZelTovinAudioProcessorEditor::presetSelected()
         return;
 
     // The file found when the list was built, never a path made from the text.
-    const auto state = presets::readPresetFile (userPresetFiles[static_cast<size_t> (userId - 1)], processorRef.apvts);
+    const auto& file = userPresetFiles[static_cast<size_t> (userId - 1)];
+    const auto state = presets::readPresetFile (file, processorRef.apvts);
+
+    // A refused file stays selected, so the chevrons step on from its place,
+    // and its item says that it loaded nothing; the parameters stay as they
+    // are. A file that loads later shows its plain name again.
+    presetBox.changeItemText (userId, presets::itemText (file, state.has_value()));
+    presetBox.setSelectedId (userId, juce::dontSendNotification);
     if (! state.has_value())
-    {
-        presetBox.setSelectedId (0, juce::dontSendNotification);
         return;
-    }
 
     processorRef.listenIndex.exchange (-1);
     processorRef.apvts.replaceState (*state);
@@ -382,12 +391,12 @@ void ZelTovinAudioProcessorEditor::showSaveDialog()
     if (saveDialog != nullptr)
         return;
 
-    const bool userSelected = selectedUserId (presetBox, userPresetFiles) != 0;
+    const int userId = selectedUserId (presetBox, userPresetFiles);
 
     saveDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name of the preset", juce::MessageBoxIconType::NoIcon);
     // A window of its own on the desktop: it inherits nothing from the editor.
     saveDialog->setLookAndFeel (&glassLookAndFeel);
-    saveDialog->addTextEditor ("name", userSelected ? presetBox.getText() : juce::String());
+    saveDialog->addTextEditor ("name", userId != 0 ? presets::presetName (userPresetFiles[static_cast<size_t> (userId - 1)]) : juce::String());
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

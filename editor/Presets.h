@@ -50,6 +50,10 @@ std::vector<juce::File> listUserFiles (const juce::File& folder);
 // The name shown for a preset file: its name before the last ".".
 juce::String presetName (const juce::File&);
 
+// The text of a user file's item in the list: its name, marked once the
+// file has been refused so that the list shows it loaded nothing.
+juce::String itemText (const juce::File&, bool loaded);
+
 // Why a trimmed name cannot name a preset file, in one line; empty when it can.
 // A name is a plain file name: never a path, a hidden file, a device name on
 // any system, or longer than a file name may be.

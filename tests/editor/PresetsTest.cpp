@@ -5,10 +5,12 @@
 #include "HostileStates.h"
 #include "Watchdog.h"
 #include "editor/Presets.h"
+#include "engine/StateGuard.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -95,6 +97,14 @@ struct PresetBench
     }
 
     void choose (const juce::String& text) { editor->presetBox.setSelectedId (idOf (text), juce::sendNotificationSync); }
+
+    // A refused file stays selected, its item saying that it loaded nothing.
+    bool showsRefused (const juce::String& name) const
+    {
+        const auto marked = presets::itemText (folder().getChildFile (name + ".xml"), false);
+        return marked != name && idOf (marked) != 0 && editor->presetBox.getSelectedId() == idOf (marked)
+               && editor->presetBox.getText() == marked;
+    }
 
     std::map<juce::String, float> values() const
     {
@@ -347,6 +357,48 @@ TEST (PresetStepping, NextAndPreviousWrapAcrossFactoryAndUserPresets)
     EXPECT_EQ (plainValue (b.processor, "width"), 44.0f);
 }
 
+// Files the reader refuses (junk, a file over the size bound, a FIFO) keep
+// their places between good ones: the chevrons reach every item and wrap, a
+// refused item says it loaded nothing, and the parameters stay as they were.
+TEST (PresetStepping, EveryPresetIsReachedPastRefusedFilesInBothDirections)
+{
+    PresetBench b;
+    PresetBench::writeState ("a", 11.0f);
+    PresetBench::write ("b junk.xml", "not a preset");
+    PresetBench::writeState ("c", 22.0f);
+    const auto valid = PresetBench::writeState ("d too long", 99.0f).loadFileAsString().toStdString();
+    PresetBench::write ("d too long.xml", valid + std::string (stateguard::maxTextBytes, ' '));
+    ASSERT_EQ (::mkfifo (PresetBench::folder().getChildFile ("e fifo.xml").getFullPathName().toRawUTF8(), 0600), 0);
+    PresetBench::writeState ("f", 33.0f);
+
+    // Each item's text and the width it loads; none for a refused file.
+    std::vector<std::pair<juce::String, std::optional<float>>> cycle;
+    for (const auto& preset : factoryPresets)
+        cycle.emplace_back (preset.name, preset.width);
+    for (const auto& user : std::initializer_list<std::pair<juce::String, std::optional<float>>> {
+             { "a", 11.0f }, { "b junk", std::nullopt }, { "c", 22.0f }, { "d too long", std::nullopt }, { "e fifo", std::nullopt }, { "f", 33.0f } })
+        cycle.push_back (user);
+    const int n = static_cast<int> (cycle.size());
+
+    for (const bool next : { true, false })
+    {
+        b.open();
+        hostSets (b.processor, "width", 5.0f);
+        // Every item once from nothing selected, then the wrap to the first again.
+        for (int step = 0; step <= n; ++step)
+        {
+            const int index = next ? step % n : n - 1 - step % n;
+            const auto& [name, width] = cycle[static_cast<size_t> (index)];
+            const auto widthBefore = plainValue (b.processor, "width");
+            (next ? b.editor->nextPresetButton : b.editor->prevPresetButton).onClick();
+
+            EXPECT_EQ (b.editor->presetBox.getSelectedItemIndex(), index) << (next ? "next, " : "previous, ") << name;
+            EXPECT_EQ (b.editor->presetBox.getText(), presets::itemText (PresetBench::folder().getChildFile (name + ".xml"), width.has_value()));
+            EXPECT_EQ (plainValue (b.processor, "width"), width.value_or (widthBefore)) << name;
+        }
+    }
+}
+
 //==============================================================================
 TEST (SavePreset, WritesTheTrimmedNameWithEveryParameterAndSelectsItWithoutLoading)
 {
@@ -571,7 +623,7 @@ TEST_P (LoadUserPreset, LoadsAValidFileAndChangesNothingOtherwise)
     {
         EXPECT_EQ (b.values(), before);
         EXPECT_EQ (b.processor.listenIndex.load(), 1);
-        EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
+        EXPECT_TRUE (b.showsRefused ("p"));
     }
 }
 
@@ -615,6 +667,28 @@ INSTANTIATE_TEST_SUITE_P (
                    false }),
     editortest::ByLabel());
 
+// A refused file fixed meanwhile loads when it is chosen again and shows its
+// plain name; the save dialog offers that name, never the mark.
+TEST (RefusedPreset, IsMarkedUntilItLoadsAndTheSaveDialogOffersItsName)
+{
+    PresetBench b;
+    PresetBench::write ("p.xml", "not a preset");
+    b.open();
+    b.choose ("p");
+    ASSERT_TRUE (b.showsRefused ("p"));
+
+    EXPECT_EQ (b.openSaveDialog().getTextEditorContents ("name"), "p");
+    press (*b.editor->saveDialog, juce::KeyPress::escapeKey);
+    PresetBench::settle();
+
+    PresetBench::writeState ("p", 33.0f);
+    b.editor->selectPreviousPreset();
+    b.editor->selectNextPreset();
+    EXPECT_EQ (b.editor->presetBox.getText(), "p");
+    EXPECT_EQ (b.idOf ("p"), 1);
+    EXPECT_EQ (plainValue (b.processor, "width"), 33.0f);
+}
+
 struct SpecialFileCase
 {
     const char* label;
@@ -645,7 +719,7 @@ TEST_P (NotARegularFile, IsRefusedWithoutWaitingOrReadingWithoutEnd)
     }
 
     EXPECT_EQ (b.values(), before);
-    EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
+    EXPECT_TRUE (b.showsRefused ("x"));
 }
 
 INSTANTIATE_TEST_SUITE_P (
