@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/stat.h>
+
 #if JUCE_WINDOWS
- #include <filesystem>
+ #include <io.h>
+ #include <share.h>
 #else
  #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
  #include <unistd.h>
 #endif
 
@@ -40,55 +43,57 @@ constexpr int maxFileNameBytes = 255;
 
 // The first limit bytes of a regular file, or nothing when the path names
 // anything else or cannot be read. A FIFO or a device opened for reading
-// could block or never end; their sizes read as 0.
+// could block or never end; their sizes read as 0. The file is opened once
+// and checked as opened, so that the check and the read see the same file.
 std::optional<std::string> readRegularFile (const juce::File& file, size_t limit)
 {
-    std::string bytes;
-    char chunk[16384];
-    // readSome fills chunk with up to n bytes and returns their count: 0 at
-    // the end, negative when the read failed.
-    const auto readAll = [&] (auto&& readSome)
-    {
-        while (bytes.size() < limit)
-        {
-            const auto n = readSome (std::min (sizeof (chunk), limit - bytes.size()));
-            if (n < 0)
-                return false;
-            if (n == 0)
-                break;
-            bytes.append (chunk, (size_t) n);
-        }
-        return true;
-    };
-
    #if JUCE_WINDOWS
-    // Windows keeps pipes and devices out of folders: folders and missing
-    // files are all that is not regular here.
-    std::error_code error;
-    if (! std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toWideCharPointer()), error))
+    // A name can still reach a device here ("CON.xml" on older systems), and
+    // a link can reach a pipe or a device.
+    int fd = -1;
+    if (::_wsopen_s (&fd, file.getFullPathName().toWideCharPointer(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0) != 0)
         return {};
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk() || ! readAll ([&] (size_t n) { return in.read (chunk, (int) n); }))
-        return {};
+    struct _stat64 info;
+    const bool regular = ::_fstat64 (fd, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+    // Up to n bytes into "into": their count, 0 at the end, negative on an error.
+    const auto readSome = [fd] (char* into, size_t n) { return ::_read (fd, into, static_cast<unsigned int> (n)); };
+    const auto closeFile = [fd] { ::_close (fd); };
    #else
-    // Opened without blocking, then checked on the open file itself, so that
-    // the check and the read see the same file.
+    // Opened without blocking: a FIFO would otherwise wait for a writer.
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {};
 
     struct stat info;
-    const bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && readAll ([&] (size_t n)
+    const bool regular = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
+    const auto readSome = [fd] (char* into, size_t n)
     {
         for (;;)
-            if (const auto got = ::read (fd, chunk, n); got >= 0 || errno != EINTR)
+            if (const auto got = ::read (fd, into, n); got >= 0 || errno != EINTR)
                 return got;
-    });
-    ::close (fd);
+    };
+    const auto closeFile = [fd] { ::close (fd); };
+   #endif
+
+    // A read error refuses the file: it is never taken for its end.
+    std::string bytes;
+    bool ok = regular;
+    char chunk[16384];
+    while (ok && bytes.size() < limit)
+    {
+        const auto n = readSome (chunk, std::min (sizeof (chunk), limit - bytes.size()));
+        if (n <= 0)
+        {
+            ok = n == 0;
+            break;
+        }
+        bytes.append (chunk, static_cast<size_t> (n));
+    }
+    closeFile();
+
     if (! ok)
         return {};
-   #endif
     return bytes;
 }
 
