@@ -147,12 +147,19 @@ struct PresetBench
     }
 };
 
-// Every file under a folder with its size and modification time.
-std::map<juce::String, std::pair<juce::int64, juce::int64>> treeOf (const juce::File& root)
+// What saving under a name could touch, each path with its size and
+// modification time: everything under the presets folder, and the file the
+// name points at wherever it is (-1 while it does not exist). The rest of
+// HOME is not looked at: the desktop's settings service may write there.
+std::map<juce::String, std::pair<juce::int64, juce::int64>> reachableBy (const juce::String& name)
 {
     std::map<juce::String, std::pair<juce::int64, juce::int64>> tree;
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry : juce::RangedDirectoryIterator (PresetBench::folder(), true, "*", juce::File::findFilesAndDirectories))
         tree[entry.getFile().getFullPathName()] = { entry.getFileSize(), entry.getModificationTime().toMilliseconds() };
+
+    const auto target = PresetBench::folder().getChildFile (name + ".xml");
+    tree[target.getFullPathName()] = target.exists() ? std::pair { target.getSize(), target.getLastModificationTime().toMilliseconds() }
+                                                     : std::pair<juce::int64, juce::int64> { -1, -1 };
     return tree;
 }
 } // namespace
@@ -519,8 +526,8 @@ TEST_P (UnsafePresetName, IsRefusedInOneLineAndChangesNoFile)
     PresetBench::writeState ("keep", 90.0f);
     b.home.folder.getChildFile ("evil.xml").replaceWithText ("untouched");
     b.open();
-    const auto before = treeOf (b.home.folder);
     const auto name = GetParam().name.replace ("$HOME", b.home.folder.getFullPathName());
+    const auto before = reachableBy (name);
 
     b.typeAndPress (name, juce::KeyPress::returnKey);
 
@@ -532,7 +539,7 @@ TEST_P (UnsafePresetName, IsRefusedInOneLineAndChangesNoFile)
     press (*b.editor->saveDialog, juce::KeyPress::escapeKey);
     PresetBench::settle();
 
-    EXPECT_EQ (treeOf (b.home.folder), before);
+    EXPECT_EQ (reachableBy (name), before);
     EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
 }
 
