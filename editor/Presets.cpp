@@ -143,8 +143,23 @@ bool isInvisible (juce::juce_wchar c)
     return isIn (c, { { 0x0020, 0x0020 }, { 0x00a0, 0x00a0 }, { 0x00ad, 0x00ad }, { 0x034f, 0x034f }, { 0x061c, 0x061c },
                       { 0x115f, 0x1160 }, { 0x1680, 0x1680 }, { 0x17b4, 0x17b5 }, { 0x180b, 0x180f }, { 0x2000, 0x200f },
                       { 0x2028, 0x202f }, { 0x205f, 0x206f }, { 0x2800, 0x2800 }, { 0x3000, 0x3000 }, { 0x3164, 0x3164 },
-                      { 0xfe00, 0xfe0f }, { 0xfeff, 0xfeff }, { 0xffa0, 0xffa0 }, { 0x1bca0, 0x1bca3 }, { 0x1d173, 0x1d17a },
-                      { 0xe0000, 0xe0fff } });
+                      { 0xfe00, 0xfe0f }, { 0xfeff, 0xfeff }, { 0xffa0, 0xffa0 }, { 0xfff0, 0xfffb }, { 0x13430, 0x1343f },
+                      { 0x1bca0, 0x1bca3 }, { 0x1d173, 0x1d17a }, { 0xe0000, 0xe0fff } });
+}
+
+// Variation selectors and tags: invisible, but they finish the character
+// before them (an emoji's colour form, a flag's region).
+bool isSelector (juce::juce_wchar c)
+{
+    return isIn (c, { { 0x180b, 0x180d }, { 0x180f, 0x180f }, { 0xfe00, 0xfe0f }, { 0xe0000, 0xe0fff } });
+}
+
+// What trimming takes from the ends of a name: white space of every kind and
+// the characters that show nothing, but not direction marks, which a name
+// may not hold anywhere, nor selectors, which go only with what they follow.
+bool isBlank (juce::juce_wchar c)
+{
+    return (c >= '\t' && c <= '\r') || (isInvisible (c) && ! isDirectionControl (c) && ! isSelector (c));
 }
 
 // Names that Windows keeps for devices, also with any extension after them:
@@ -212,6 +227,33 @@ juce::String itemText (const juce::File& file, bool loaded)
     return loaded ? presetName (file) : presetName (file) + " (not loaded)";
 }
 
+juce::String trimName (const juce::String& name)
+{
+    std::vector<juce::juce_wchar> text;
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        text.push_back (p.getAndAdvance());
+
+    // At the start a selector has nothing to finish; at the end one goes
+    // with the blank before it.
+    size_t first = 0;
+    while (first < text.size() && (isBlank (text[first]) || isSelector (text[first])))
+        ++first;
+
+    size_t last = text.size();
+    for (;;)
+    {
+        auto base = last;
+        while (base > first && isSelector (text[base - 1]))
+            --base;
+        if (base == first || ! isBlank (text[base - 1]))
+            break;
+        last = base - 1;
+    }
+
+    return first < last ? juce::String (juce::CharPointer_UTF32 (text.data() + first), juce::CharPointer_UTF32 (text.data() + last))
+                        : juce::String();
+}
+
 juce::String nameProblem (const juce::String& name)
 {
     if (name.isEmpty())
@@ -231,11 +273,14 @@ juce::String nameProblem (const juce::String& name)
     if (! visible)
         return "A name needs at least one visible character.";
 
+    if (trimName (name) != name)
+        return "A name cannot start or end with a space or an invisible character.";
+
     if (name.startsWithChar ('.') || name.startsWithChar ('~'))
         return "A name cannot start with \".\" or \"~\".";
 
-    if (name.endsWithChar ('.') || name.endsWithChar (' '))
-        return "A name cannot end with \".\" or a space.";
+    if (name.endsWithChar ('.'))
+        return "A name cannot end with \".\".";
 
     if (isDeviceName (name))
         return "This name is reserved by the system.";
@@ -409,7 +454,7 @@ void ZelTovinAudioProcessorEditor::showSaveDialog()
     // says why in place of the prompt.
     saveDialog->getButton ("Save")->onClick = [this]
     {
-        const auto problem = presets::nameProblem (saveDialog->getTextEditorContents ("name").trim());
+        const auto problem = presets::nameProblem (presets::trimName (saveDialog->getTextEditorContents ("name")));
         if (problem.isEmpty())
             saveDialog->exitModalState (1);
         else
@@ -429,7 +474,7 @@ void ZelTovinAudioProcessorEditor::saveDialogFinished (int result)
     if (saveDialog == nullptr)
         return;
 
-    const auto name = saveDialog->getTextEditorContents ("name").trim();
+    const auto name = presets::trimName (saveDialog->getTextEditorContents ("name"));
     saveDialog.reset();
 
     if (result != 1 || presets::nameProblem (name).isNotEmpty())

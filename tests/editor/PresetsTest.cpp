@@ -563,7 +563,9 @@ INSTANTIATE_TEST_SUITE_P (
                      UnsafeName { "RightToLeftOverride", juce::String::fromUTF8 ("invoice\xe2\x80\xae" "fdp.exe") },
                      UnsafeName { "RightToLeftIsolate", juce::String::fromUTF8 ("a\xe2\x81\xa7" "b") },
                      UnsafeName { "RightToLeftMark", juce::String::fromUTF8 ("mix\xe2\x80\x8f") },
-                     UnsafeName { "LineSeparator", juce::String::fromUTF8 ("two\xe2\x80\xa8lines") }),
+                     UnsafeName { "LineSeparator", juce::String::fromUTF8 ("two\xe2\x80\xa8lines") },
+                     UnsafeName { "OnlyAnnotationAnchors", juce::String::fromUTF8 (u8"\ufff9\ufffa\ufffb") },
+                     UnsafeName { "OnlyHieroglyphFormatControls", juce::String::fromUTF8 (u8"\U00013430\U00013436\U0001343f") }),
     editortest::ByLabel());
 
 // Names close to the refused ones stay usable.
@@ -573,6 +575,60 @@ TEST (PresetName, NamesNearTheReservedOnesAreAccepted)
                               "COM\xc2\xb9" "2", "Mix \xc2\xb9" })
         EXPECT_EQ (presets::nameProblem (juce::String::fromUTF8 (name)), juce::String()) << name;
 }
+
+// Untrimmed names, and names that show nothing, whoever asks.
+TEST (PresetName, NamesThatShowNothingOrHaveBlankEndsAreRefused)
+{
+    for (const auto* name : { u8"\ufff9", u8"\U00013430\U0001343f", u8"\ufe0f", u8" a", u8"a ", u8"a\u00a0", u8"\u3000a", u8"a\u200b",
+                              u8"\u2003a", u8"a\u3164", u8"\ufe0fa", u8"a\u00a0\ufe0f", u8"a\t" })
+        EXPECT_NE (presets::nameProblem (juce::String::fromUTF8 (name)), juce::String()) << name;
+}
+
+struct TrimCase
+{
+    const char* label;
+    const char* typed; // UTF-8
+    const char* saved; // UTF-8
+};
+
+void PrintTo (const TrimCase& c, std::ostream* os) { *os << c.label; }
+
+class TrimmedPresetName : public testing::TestWithParam<TrimCase>
+{
+};
+
+// Blank ends of any kind are trimmed as spaces are, so two names that look
+// the same name the same file; what shows, and what finishes it, is kept.
+TEST_P (TrimmedPresetName, IsSavedUnderTheNameThatShows)
+{
+    const auto typed = juce::String::fromUTF8 (GetParam().typed);
+    const auto saved = juce::String::fromUTF8 (GetParam().saved);
+    PresetBench b;
+    b.open();
+
+    b.typeAndPress (typed, juce::KeyPress::returnKey);
+
+    EXPECT_TRUE (b.editor->saveDialog == nullptr);
+    EXPECT_EQ (presets::trimName (typed), saved);
+    EXPECT_TRUE (PresetBench::folder().getChildFile (saved + ".xml").existsAsFile());
+    EXPECT_EQ (PresetBench::folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_EQ (b.editor->presetBox.getText(), saved);
+    EXPECT_EQ (presets::nameProblem (saved), juce::String());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Names, TrimmedPresetName,
+    testing::Values (TrimCase { "Spaces", u8"  My mix \t", u8"My mix" }, TrimCase { "NoBreakSpaceAtTheEnd", u8"a\u00a0", u8"a" },
+                     TrimCase { "IdeographicSpaceAtTheStart", u8"\u3000a", u8"a" }, TrimCase { "ZeroWidthSpaceAtTheEnd", u8"a\u200b", u8"a" },
+                     TrimCase { "OtherSpacesAndJoiners", u8"\u2003\ufeff\u200da\u205f\u2060\u180e", u8"a" },
+                     TrimCase { "FillerAndAnnotationAnchorAtTheEnd", u8"a\u3164\ufffb", u8"a" },
+                     TrimCase { "SelectorAfterATrailingSpace", u8"a\u00a0\ufe0f", u8"a" },
+                     TrimCase { "SelectorAtTheStart", u8"\ufe0fa", u8"a" },
+                     TrimCase { "InnerSpacesStay", u8"a\u00a0\u3000b", u8"a\u00a0\u3000b" },
+                     TrimCase { "EmojiKeepsItsSelector", u8"Warm \u2764\ufe0f", u8"Warm \u2764\ufe0f" },
+                     TrimCase { "FlagKeepsItsTags", u8"\U0001f3f4\U000e0067\U000e0062\U000e0073\U000e0063\U000e0074\U000e007f",
+                                u8"\U0001f3f4\U000e0067\U000e0062\U000e0073\U000e0063\U000e0074\U000e007f" }),
+    editortest::ByLabel());
 
 TEST (SavePreset, ARefusedNameSaysWhyInPlaceOfThePrompt)
 {
