@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/stat.h>
+
 #if JUCE_WINDOWS
- #include <filesystem>
+ #include <io.h>
+ #include <share.h>
 #else
  #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
  #include <unistd.h>
 #endif
 
@@ -40,55 +43,57 @@ constexpr int maxFileNameBytes = 255;
 
 // The first limit bytes of a regular file, or nothing when the path names
 // anything else or cannot be read. A FIFO or a device opened for reading
-// could block or never end; their sizes read as 0.
+// could block or never end; their sizes read as 0. The file is opened once
+// and checked as opened, so that the check and the read see the same file.
 std::optional<std::string> readRegularFile (const juce::File& file, size_t limit)
 {
-    std::string bytes;
-    char chunk[16384];
-    // readSome fills chunk with up to n bytes and returns their count: 0 at
-    // the end, negative when the read failed.
-    const auto readAll = [&] (auto&& readSome)
-    {
-        while (bytes.size() < limit)
-        {
-            const auto n = readSome (std::min (sizeof (chunk), limit - bytes.size()));
-            if (n < 0)
-                return false;
-            if (n == 0)
-                break;
-            bytes.append (chunk, (size_t) n);
-        }
-        return true;
-    };
-
    #if JUCE_WINDOWS
-    // Windows keeps pipes and devices out of folders: folders and missing
-    // files are all that is not regular here.
-    std::error_code error;
-    if (! std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toWideCharPointer()), error))
+    // A name can still reach a device here ("CON.xml" on older systems), and
+    // a link can reach a pipe or a device.
+    int fd = -1;
+    if (::_wsopen_s (&fd, file.getFullPathName().toWideCharPointer(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0) != 0)
         return {};
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk() || ! readAll ([&] (size_t n) { return in.read (chunk, (int) n); }))
-        return {};
+    struct _stat64 info;
+    const bool regular = ::_fstat64 (fd, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+    // Up to n bytes into "into": their count, 0 at the end, negative on an error.
+    const auto readSome = [fd] (char* into, size_t n) { return ::_read (fd, into, static_cast<unsigned int> (n)); };
+    const auto closeFile = [fd] { ::_close (fd); };
    #else
-    // Opened without blocking, then checked on the open file itself, so that
-    // the check and the read see the same file.
+    // Opened without blocking: a FIFO would otherwise wait for a writer.
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {};
 
     struct stat info;
-    const bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && readAll ([&] (size_t n)
+    const bool regular = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
+    const auto readSome = [fd] (char* into, size_t n)
     {
         for (;;)
-            if (const auto got = ::read (fd, chunk, n); got >= 0 || errno != EINTR)
+            if (const auto got = ::read (fd, into, n); got >= 0 || errno != EINTR)
                 return got;
-    });
-    ::close (fd);
+    };
+    const auto closeFile = [fd] { ::close (fd); };
+   #endif
+
+    // A read error refuses the file: it is never taken for its end.
+    std::string bytes;
+    bool ok = regular;
+    char chunk[16384];
+    while (ok && bytes.size() < limit)
+    {
+        const auto n = readSome (chunk, std::min (sizeof (chunk), limit - bytes.size()));
+        if (n <= 0)
+        {
+            ok = n == 0;
+            break;
+        }
+        bytes.append (chunk, static_cast<size_t> (n));
+    }
+    closeFile();
+
     if (! ok)
         return {};
-   #endif
     return bytes;
 }
 
@@ -138,8 +143,23 @@ bool isInvisible (juce::juce_wchar c)
     return isIn (c, { { 0x0020, 0x0020 }, { 0x00a0, 0x00a0 }, { 0x00ad, 0x00ad }, { 0x034f, 0x034f }, { 0x061c, 0x061c },
                       { 0x115f, 0x1160 }, { 0x1680, 0x1680 }, { 0x17b4, 0x17b5 }, { 0x180b, 0x180f }, { 0x2000, 0x200f },
                       { 0x2028, 0x202f }, { 0x205f, 0x206f }, { 0x2800, 0x2800 }, { 0x3000, 0x3000 }, { 0x3164, 0x3164 },
-                      { 0xfe00, 0xfe0f }, { 0xfeff, 0xfeff }, { 0xffa0, 0xffa0 }, { 0x1bca0, 0x1bca3 }, { 0x1d173, 0x1d17a },
-                      { 0xe0000, 0xe0fff } });
+                      { 0xfe00, 0xfe0f }, { 0xfeff, 0xfeff }, { 0xffa0, 0xffa0 }, { 0xfff0, 0xfffb }, { 0x13430, 0x1343f },
+                      { 0x1bca0, 0x1bca3 }, { 0x1d173, 0x1d17a }, { 0xe0000, 0xe0fff } });
+}
+
+// Variation selectors and tags: invisible, but they finish the character
+// before them (an emoji's colour form, a flag's region).
+bool isSelector (juce::juce_wchar c)
+{
+    return isIn (c, { { 0x180b, 0x180d }, { 0x180f, 0x180f }, { 0xfe00, 0xfe0f }, { 0xe0000, 0xe0fff } });
+}
+
+// What trimming takes from the ends of a name: white space of every kind and
+// the characters that show nothing, but not direction marks, which a name
+// may not hold anywhere, nor selectors, which go only with what they follow.
+bool isBlank (juce::juce_wchar c)
+{
+    return (c >= '\t' && c <= '\r') || (isInvisible (c) && ! isDirectionControl (c) && ! isSelector (c));
 }
 
 // Names that Windows keeps for devices, also with any extension after them:
@@ -202,6 +222,38 @@ juce::String presetName (const juce::File& file)
     return file.getFileName().upToLastOccurrenceOf (".", false, false);
 }
 
+juce::String itemText (const juce::File& file, bool loaded)
+{
+    return loaded ? presetName (file) : presetName (file) + " (not loaded)";
+}
+
+juce::String trimName (const juce::String& name)
+{
+    std::vector<juce::juce_wchar> text;
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        text.push_back (p.getAndAdvance());
+
+    // At the start a selector has nothing to finish; at the end one goes
+    // with the blank before it.
+    size_t first = 0;
+    while (first < text.size() && (isBlank (text[first]) || isSelector (text[first])))
+        ++first;
+
+    size_t last = text.size();
+    for (;;)
+    {
+        auto base = last;
+        while (base > first && isSelector (text[base - 1]))
+            --base;
+        if (base == first || ! isBlank (text[base - 1]))
+            break;
+        last = base - 1;
+    }
+
+    return first < last ? juce::String (juce::CharPointer_UTF32 (text.data() + first), juce::CharPointer_UTF32 (text.data() + last))
+                        : juce::String();
+}
+
 juce::String nameProblem (const juce::String& name)
 {
     if (name.isEmpty())
@@ -221,11 +273,14 @@ juce::String nameProblem (const juce::String& name)
     if (! visible)
         return "A name needs at least one visible character.";
 
+    if (trimName (name) != name)
+        return "A name cannot start or end with a space or an invisible character.";
+
     if (name.startsWithChar ('.') || name.startsWithChar ('~'))
         return "A name cannot start with \".\" or \"~\".";
 
-    if (name.endsWithChar ('.') || name.endsWithChar (' '))
-        return "A name cannot end with \".\" or a space.";
+    if (name.endsWithChar ('.'))
+        return "A name cannot end with \".\".";
 
     if (isDeviceName (name))
         return "This name is reserved by the system.";
@@ -317,12 +372,16 @@ void ZelTovinAudioProcessorEditor::presetSelected()
         return;
 
     // The file found when the list was built, never a path made from the text.
-    const auto state = presets::readPresetFile (userPresetFiles[static_cast<size_t> (userId - 1)], processorRef.apvts);
+    const auto& file = userPresetFiles[static_cast<size_t> (userId - 1)];
+    const auto state = presets::readPresetFile (file, processorRef.apvts);
+
+    // A refused file stays selected, so the chevrons step on from its place,
+    // and its item says that it loaded nothing; the parameters stay as they
+    // are. A file that loads later shows its plain name again.
+    presetBox.changeItemText (userId, presets::itemText (file, state.has_value()));
+    presetBox.setSelectedId (userId, juce::dontSendNotification);
     if (! state.has_value())
-    {
-        presetBox.setSelectedId (0, juce::dontSendNotification);
         return;
-    }
 
     processorRef.listenIndex.exchange (-1);
     processorRef.apvts.replaceState (*state);
@@ -382,12 +441,12 @@ void ZelTovinAudioProcessorEditor::showSaveDialog()
     if (saveDialog != nullptr)
         return;
 
-    const bool userSelected = selectedUserId (presetBox, userPresetFiles) != 0;
+    const int userId = selectedUserId (presetBox, userPresetFiles);
 
     saveDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name of the preset", juce::MessageBoxIconType::NoIcon);
     // A window of its own on the desktop: it inherits nothing from the editor.
     saveDialog->setLookAndFeel (&glassLookAndFeel);
-    saveDialog->addTextEditor ("name", userSelected ? presetBox.getText() : juce::String());
+    saveDialog->addTextEditor ("name", userId != 0 ? presets::presetName (userPresetFiles[static_cast<size_t> (userId - 1)]) : juce::String());
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -395,7 +454,7 @@ void ZelTovinAudioProcessorEditor::showSaveDialog()
     // says why in place of the prompt.
     saveDialog->getButton ("Save")->onClick = [this]
     {
-        const auto problem = presets::nameProblem (saveDialog->getTextEditorContents ("name").trim());
+        const auto problem = presets::nameProblem (presets::trimName (saveDialog->getTextEditorContents ("name")));
         if (problem.isEmpty())
             saveDialog->exitModalState (1);
         else
@@ -415,7 +474,7 @@ void ZelTovinAudioProcessorEditor::saveDialogFinished (int result)
     if (saveDialog == nullptr)
         return;
 
-    const auto name = saveDialog->getTextEditorContents ("name").trim();
+    const auto name = presets::trimName (saveDialog->getTextEditorContents ("name"));
     saveDialog.reset();
 
     if (result != 1 || presets::nameProblem (name).isNotEmpty())

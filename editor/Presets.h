@@ -50,9 +50,19 @@ std::vector<juce::File> listUserFiles (const juce::File& folder);
 // The name shown for a preset file: its name before the last ".".
 juce::String presetName (const juce::File&);
 
+// The text of a user file's item in the list: its name, marked once the
+// file has been refused so that the list shows it loaded nothing.
+juce::String itemText (const juce::File&, bool loaded);
+
+// A typed name without the white space of any kind, or the characters that
+// show nothing, at either end: names that look the same are the same name.
+// A variation selector or tag at the end is kept unless it follows what is
+// trimmed; direction marks are kept for nameProblem to refuse.
+juce::String trimName (const juce::String& name);
+
 // Why a trimmed name cannot name a preset file, in one line; empty when it can.
 // A name is a plain file name: never a path, a hidden file, a device name on
-// any system, or longer than a file name may be.
+// any system, or longer than a file name may be. An untrimmed name is refused.
 juce::String nameProblem (const juce::String& name);
 
 // The state a user preset file holds, read as a host's state is (see

@@ -5,10 +5,12 @@
 #include "HostileStates.h"
 #include "Watchdog.h"
 #include "editor/Presets.h"
+#include "engine/StateGuard.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -96,6 +98,14 @@ struct PresetBench
 
     void choose (const juce::String& text) { editor->presetBox.setSelectedId (idOf (text), juce::sendNotificationSync); }
 
+    // A refused file stays selected, its item saying that it loaded nothing.
+    bool showsRefused (const juce::String& name) const
+    {
+        const auto marked = presets::itemText (folder().getChildFile (name + ".xml"), false);
+        return marked != name && idOf (marked) != 0 && editor->presetBox.getSelectedId() == idOf (marked)
+               && editor->presetBox.getText() == marked;
+    }
+
     std::map<juce::String, float> values() const
     {
         std::map<juce::String, float> result;
@@ -137,12 +147,19 @@ struct PresetBench
     }
 };
 
-// Every file under a folder with its size and modification time.
-std::map<juce::String, std::pair<juce::int64, juce::int64>> treeOf (const juce::File& root)
+// What saving under a name could touch, each path with its size and
+// modification time: everything under the presets folder, and the file the
+// name points at wherever it is (-1 while it does not exist). The rest of
+// HOME is not looked at: the desktop's settings service may write there.
+std::map<juce::String, std::pair<juce::int64, juce::int64>> reachableBy (const juce::String& name)
 {
     std::map<juce::String, std::pair<juce::int64, juce::int64>> tree;
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry : juce::RangedDirectoryIterator (PresetBench::folder(), true, "*", juce::File::findFilesAndDirectories))
         tree[entry.getFile().getFullPathName()] = { entry.getFileSize(), entry.getModificationTime().toMilliseconds() };
+
+    const auto target = PresetBench::folder().getChildFile (name + ".xml");
+    tree[target.getFullPathName()] = target.exists() ? std::pair { target.getSize(), target.getLastModificationTime().toMilliseconds() }
+                                                     : std::pair<juce::int64, juce::int64> { -1, -1 };
     return tree;
 }
 } // namespace
@@ -347,6 +364,48 @@ TEST (PresetStepping, NextAndPreviousWrapAcrossFactoryAndUserPresets)
     EXPECT_EQ (plainValue (b.processor, "width"), 44.0f);
 }
 
+// Files the reader refuses (junk, a file over the size bound, a FIFO) keep
+// their places between good ones: the chevrons reach every item and wrap, a
+// refused item says it loaded nothing, and the parameters stay as they were.
+TEST (PresetStepping, EveryPresetIsReachedPastRefusedFilesInBothDirections)
+{
+    PresetBench b;
+    PresetBench::writeState ("a", 11.0f);
+    PresetBench::write ("b junk.xml", "not a preset");
+    PresetBench::writeState ("c", 22.0f);
+    const auto valid = PresetBench::writeState ("d too long", 99.0f).loadFileAsString().toStdString();
+    PresetBench::write ("d too long.xml", valid + std::string (stateguard::maxTextBytes, ' '));
+    ASSERT_EQ (::mkfifo (PresetBench::folder().getChildFile ("e fifo.xml").getFullPathName().toRawUTF8(), 0600), 0);
+    PresetBench::writeState ("f", 33.0f);
+
+    // Each item's text and the width it loads; none for a refused file.
+    std::vector<std::pair<juce::String, std::optional<float>>> cycle;
+    for (const auto& preset : factoryPresets)
+        cycle.emplace_back (preset.name, preset.width);
+    for (const auto& user : std::initializer_list<std::pair<juce::String, std::optional<float>>> {
+             { "a", 11.0f }, { "b junk", std::nullopt }, { "c", 22.0f }, { "d too long", std::nullopt }, { "e fifo", std::nullopt }, { "f", 33.0f } })
+        cycle.push_back (user);
+    const int n = static_cast<int> (cycle.size());
+
+    for (const bool next : { true, false })
+    {
+        b.open();
+        hostSets (b.processor, "width", 5.0f);
+        // Every item once from nothing selected, then the wrap to the first again.
+        for (int step = 0; step <= n; ++step)
+        {
+            const int index = next ? step % n : n - 1 - step % n;
+            const auto& [name, width] = cycle[static_cast<size_t> (index)];
+            const auto widthBefore = plainValue (b.processor, "width");
+            (next ? b.editor->nextPresetButton : b.editor->prevPresetButton).onClick();
+
+            EXPECT_EQ (b.editor->presetBox.getSelectedItemIndex(), index) << (next ? "next, " : "previous, ") << name;
+            EXPECT_EQ (b.editor->presetBox.getText(), presets::itemText (PresetBench::folder().getChildFile (name + ".xml"), width.has_value()));
+            EXPECT_EQ (plainValue (b.processor, "width"), width.value_or (widthBefore)) << name;
+        }
+    }
+}
+
 //==============================================================================
 TEST (SavePreset, WritesTheTrimmedNameWithEveryParameterAndSelectsItWithoutLoading)
 {
@@ -467,8 +526,8 @@ TEST_P (UnsafePresetName, IsRefusedInOneLineAndChangesNoFile)
     PresetBench::writeState ("keep", 90.0f);
     b.home.folder.getChildFile ("evil.xml").replaceWithText ("untouched");
     b.open();
-    const auto before = treeOf (b.home.folder);
     const auto name = GetParam().name.replace ("$HOME", b.home.folder.getFullPathName());
+    const auto before = reachableBy (name);
 
     b.typeAndPress (name, juce::KeyPress::returnKey);
 
@@ -480,7 +539,7 @@ TEST_P (UnsafePresetName, IsRefusedInOneLineAndChangesNoFile)
     press (*b.editor->saveDialog, juce::KeyPress::escapeKey);
     PresetBench::settle();
 
-    EXPECT_EQ (treeOf (b.home.folder), before);
+    EXPECT_EQ (reachableBy (name), before);
     EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
 }
 
@@ -504,7 +563,9 @@ INSTANTIATE_TEST_SUITE_P (
                      UnsafeName { "RightToLeftOverride", juce::String::fromUTF8 ("invoice\xe2\x80\xae" "fdp.exe") },
                      UnsafeName { "RightToLeftIsolate", juce::String::fromUTF8 ("a\xe2\x81\xa7" "b") },
                      UnsafeName { "RightToLeftMark", juce::String::fromUTF8 ("mix\xe2\x80\x8f") },
-                     UnsafeName { "LineSeparator", juce::String::fromUTF8 ("two\xe2\x80\xa8lines") }),
+                     UnsafeName { "LineSeparator", juce::String::fromUTF8 ("two\xe2\x80\xa8lines") },
+                     UnsafeName { "OnlyAnnotationAnchors", juce::String::fromUTF8 (u8"\ufff9\ufffa\ufffb") },
+                     UnsafeName { "OnlyHieroglyphFormatControls", juce::String::fromUTF8 (u8"\U00013430\U00013436\U0001343f") }),
     editortest::ByLabel());
 
 // Names close to the refused ones stay usable.
@@ -514,6 +575,60 @@ TEST (PresetName, NamesNearTheReservedOnesAreAccepted)
                               "COM\xc2\xb9" "2", "Mix \xc2\xb9" })
         EXPECT_EQ (presets::nameProblem (juce::String::fromUTF8 (name)), juce::String()) << name;
 }
+
+// Untrimmed names, and names that show nothing, whoever asks.
+TEST (PresetName, NamesThatShowNothingOrHaveBlankEndsAreRefused)
+{
+    for (const auto* name : { u8"\ufff9", u8"\U00013430\U0001343f", u8"\ufe0f", u8" a", u8"a ", u8"a\u00a0", u8"\u3000a", u8"a\u200b",
+                              u8"\u2003a", u8"a\u3164", u8"\ufe0fa", u8"a\u00a0\ufe0f", u8"a\t" })
+        EXPECT_NE (presets::nameProblem (juce::String::fromUTF8 (name)), juce::String()) << name;
+}
+
+struct TrimCase
+{
+    const char* label;
+    const char* typed; // UTF-8
+    const char* saved; // UTF-8
+};
+
+void PrintTo (const TrimCase& c, std::ostream* os) { *os << c.label; }
+
+class TrimmedPresetName : public testing::TestWithParam<TrimCase>
+{
+};
+
+// Blank ends of any kind are trimmed as spaces are, so two names that look
+// the same name the same file; what shows, and what finishes it, is kept.
+TEST_P (TrimmedPresetName, IsSavedUnderTheNameThatShows)
+{
+    const auto typed = juce::String::fromUTF8 (GetParam().typed);
+    const auto saved = juce::String::fromUTF8 (GetParam().saved);
+    PresetBench b;
+    b.open();
+
+    b.typeAndPress (typed, juce::KeyPress::returnKey);
+
+    EXPECT_TRUE (b.editor->saveDialog == nullptr);
+    EXPECT_EQ (presets::trimName (typed), saved);
+    EXPECT_TRUE (PresetBench::folder().getChildFile (saved + ".xml").existsAsFile());
+    EXPECT_EQ (PresetBench::folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_EQ (b.editor->presetBox.getText(), saved);
+    EXPECT_EQ (presets::nameProblem (saved), juce::String());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Names, TrimmedPresetName,
+    testing::Values (TrimCase { "Spaces", u8"  My mix \t", u8"My mix" }, TrimCase { "NoBreakSpaceAtTheEnd", u8"a\u00a0", u8"a" },
+                     TrimCase { "IdeographicSpaceAtTheStart", u8"\u3000a", u8"a" }, TrimCase { "ZeroWidthSpaceAtTheEnd", u8"a\u200b", u8"a" },
+                     TrimCase { "OtherSpacesAndJoiners", u8"\u2003\ufeff\u200da\u205f\u2060\u180e", u8"a" },
+                     TrimCase { "FillerAndAnnotationAnchorAtTheEnd", u8"a\u3164\ufffb", u8"a" },
+                     TrimCase { "SelectorAfterATrailingSpace", u8"a\u00a0\ufe0f", u8"a" },
+                     TrimCase { "SelectorAtTheStart", u8"\ufe0fa", u8"a" },
+                     TrimCase { "InnerSpacesStay", u8"a\u00a0\u3000b", u8"a\u00a0\u3000b" },
+                     TrimCase { "EmojiKeepsItsSelector", u8"Warm \u2764\ufe0f", u8"Warm \u2764\ufe0f" },
+                     TrimCase { "FlagKeepsItsTags", u8"\U0001f3f4\U000e0067\U000e0062\U000e0073\U000e0063\U000e0074\U000e007f",
+                                u8"\U0001f3f4\U000e0067\U000e0062\U000e0073\U000e0063\U000e0074\U000e007f" }),
+    editortest::ByLabel());
 
 TEST (SavePreset, ARefusedNameSaysWhyInPlaceOfThePrompt)
 {
@@ -571,7 +686,7 @@ TEST_P (LoadUserPreset, LoadsAValidFileAndChangesNothingOtherwise)
     {
         EXPECT_EQ (b.values(), before);
         EXPECT_EQ (b.processor.listenIndex.load(), 1);
-        EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
+        EXPECT_TRUE (b.showsRefused ("p"));
     }
 }
 
@@ -615,6 +730,28 @@ INSTANTIATE_TEST_SUITE_P (
                    false }),
     editortest::ByLabel());
 
+// A refused file fixed meanwhile loads when it is chosen again and shows its
+// plain name; the save dialog offers that name, never the mark.
+TEST (RefusedPreset, IsMarkedUntilItLoadsAndTheSaveDialogOffersItsName)
+{
+    PresetBench b;
+    PresetBench::write ("p.xml", "not a preset");
+    b.open();
+    b.choose ("p");
+    ASSERT_TRUE (b.showsRefused ("p"));
+
+    EXPECT_EQ (b.openSaveDialog().getTextEditorContents ("name"), "p");
+    press (*b.editor->saveDialog, juce::KeyPress::escapeKey);
+    PresetBench::settle();
+
+    PresetBench::writeState ("p", 33.0f);
+    b.editor->selectPreviousPreset();
+    b.editor->selectNextPreset();
+    EXPECT_EQ (b.editor->presetBox.getText(), "p");
+    EXPECT_EQ (b.idOf ("p"), 1);
+    EXPECT_EQ (plainValue (b.processor, "width"), 33.0f);
+}
+
 struct SpecialFileCase
 {
     const char* label;
@@ -645,7 +782,7 @@ TEST_P (NotARegularFile, IsRefusedWithoutWaitingOrReadingWithoutEnd)
     }
 
     EXPECT_EQ (b.values(), before);
-    EXPECT_TRUE (showsNothingSelected (b.editor->presetBox));
+    EXPECT_TRUE (b.showsRefused ("x"));
 }
 
 INSTANTIATE_TEST_SUITE_P (
