@@ -71,7 +71,7 @@ function(tovin_processor_tsan_test name)
     "${CMAKE_SOURCE_DIR}/editor/views/*.cpp"
     "${CMAKE_SOURCE_DIR}/editor/controls/*.cpp")
   add_executable(${name} ${plugin_sources} ${ARGN} "${CMAKE_SOURCE_DIR}/tests/support/JuceTestMain.cpp")
-  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/engine")
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/engine" "${CMAKE_SOURCE_DIR}/tests/support")
   target_compile_definitions(${name} PRIVATE
     JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
   target_compile_options(${name} PRIVATE -fsanitize=thread -fno-omit-frame-pointer -g1 -O1)

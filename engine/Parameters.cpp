@@ -6,6 +6,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace params
 {
@@ -170,6 +171,37 @@ public:
 private:
     const std::function<float (const juce::String&)> read;
 };
+
+// A switch or a choice whose typed text must name one of its values: the
+// value's own text or its index (0, 1, ...), and for a switch also on, yes
+// and true or off, no and false, in any case, with white space around
+// allowed. Any other text leaves the value as it is, as for a float
+// parameter; the framework would read it as off or as the first choice.
+template <typename Base>
+class NamedValuesParameter final : public Base
+{
+public:
+    using Base::Base;
+
+    float getValueForText (const juce::String& text) const override
+    {
+        static const juce::StringArray switchWords[] = { { "off", "no", "false" }, { "on", "yes", "true" } };
+        constexpr bool isSwitch = std::is_base_of_v<juce::AudioParameterBool, Base>;
+
+        // The framework's parameter classes make these overrides private.
+        const juce::AudioProcessorParameter& parameter = *this;
+        const auto typed = text.trim();
+        const int last = parameter.getNumSteps() - 1;
+        for (int index = 0; index <= last; ++index)
+        {
+            const float normalised = (float) index / (float) last;
+            if (typed.equalsIgnoreCase (parameter.getText (normalised, 1024)) || typed == juce::String (index)
+                || (isSwitch && switchWords[index].contains (typed, true)))
+                return normalised;
+        }
+        return parameter.getValue();
+    }
+};
 } // namespace
 
 float textToDegrees (const juce::String& text)
@@ -200,7 +232,8 @@ juce::AudioParameterFloatAttributes frequencyAttributes()
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using Float = FloatParameter;
-    using Bool = juce::AudioParameterBool;
+    using Bool = NamedValuesParameter<juce::AudioParameterBool>;
+    using Choice = NamedValuesParameter<juce::AudioParameterChoice>;
     const auto id = [] (const juce::String& s) { return juce::ParameterID { s, versionHint }; };
     const juce::NormalisableRange<float> degreesRange { 0.0f, 180.0f, 1.0f };
 
@@ -212,8 +245,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 std::make_unique<Bool> (id ("mono_compatible"), "In phase", true),
                 std::make_unique<Bool> (id ("bypass"), "Bypass", false),
                 std::make_unique<Bool> (id ("linear_phase"), "Linear phase", false),
-                std::make_unique<juce::AudioParameterChoice> (id ("linear_quality"), "Linear phase quality",
-                                                              juce::StringArray { "Low latency", "High" }, 0),
+                std::make_unique<Choice> (id ("linear_quality"), "Linear phase quality", juce::StringArray { "Low latency", "High" }, 0),
                 std::make_unique<Float> (id ("output_gain"), "Output", juce::NormalisableRange<float> { -24.0f, 6.0f, 0.1f }, 0.0f,
                                          juce::AudioParameterFloatAttributes()
                                              .withStringFromValueFunction (decibelsToText)

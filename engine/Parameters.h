@@ -18,6 +18,9 @@ juce::String sectionOnId (int n);    // "s" + N + "_on"
 juce::String sectionWidthId (int n); // "s" + N + "_width"
 juce::String sectionMonoId (int n);  // "s" + N + "_mono"
 
+// Switches and the choice take typed text that names one of their values
+// (its text or index, any case; a switch also on/off, yes/no, true/false)
+// and keep their value for any other text.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 juce::AudioParameterFloatAttributes degreesAttributes();

@@ -193,12 +193,15 @@ private:
 
         const bool hex = skip ("x");
         const int base = hex ? 16 : 10;
+        // The framework's parser reads no more digits than these (it never
+        // writes leading zeros) and makes something else of a longer reference.
+        const int maxDigits = hex ? 8 : 12;
         juce::uint32 code = 0;
         int digits = 0;
         for (; p != end && *p != ';'; ++p, ++digits)
         {
             const int digit = hex ? hexDigitValue (*p) : (isDigit (*p) ? *p - '0' : -1);
-            if (digit < 0)
+            if (digit < 0 || digits == maxDigits)
                 return false;
             code = code * (juce::uint32) base + (juce::uint32) digit;
             if (code > 0x10ffff)

@@ -18,7 +18,8 @@
 // most text and comments inside. Attribute values may use either quote and
 // the five predefined entities and character references. Anything else (a
 // processing instruction other than the declaration, CDATA, a document type,
-// an element inside a child, an unknown entity, a mismatched end tag, text
+// an element inside a child, an unknown entity, a character reference of
+// more than 12 decimal or 8 hexadecimal digits, a mismatched end tag, text
 // after the root) refuses the whole text. Bytes are taken as they are: the
 // text ends at its first zero byte, names are ASCII, and any other byte,
 // valid UTF-8 or not, is a character of text, of a comment or of a value.

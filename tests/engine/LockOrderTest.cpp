@@ -1,35 +1,45 @@
 #include "ProcessorFixture.h"
+#include "Watchdog.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace
 {
 constexpr int rounds = 300;
-constexpr auto watchdogTimeout = std::chrono::minutes (2);
 
-// Runs both loops on threads of their own and waits for them; a deadlock
-// ends the test run with a failure instead of hanging it.
-template <typename AudioLoop, typename MessageLoop>
-void runWithWatchdog (AudioLoop&& audioLoop, MessageLoop&& messageLoop)
+// Runs rounds of each loop on threads of their own and waits for them. A
+// deadlock ends the test run with a failure instead of hanging it: the
+// watchdog fires when neither thread has finished a round within its limit
+// (a minute), which a round is far from needing, however loaded the machine
+// and whatever the sanitizer. A slow run that keeps finishing rounds is no
+// deadlock, so the whole run has no time limit of its own.
+template <typename AudioRound, typename MessageRound>
+void runWithWatchdog (AudioRound&& audioRound, MessageRound&& messageRound)
 {
-    std::atomic<int> finished { 0 };
-    std::thread audio ([&] { audioLoop(); ++finished; });
-    std::thread message ([&] { messageLoop(); ++finished; });
+    tovin::test::Watchdog watchdog;
+    std::atomic<int> roundsDone { 0 }, finished { 0 };
+    const auto loop = [&] (auto& round)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            round (i);
+            ++roundsDone;
+        }
+        ++finished;
+    };
+    std::thread audio ([&] { loop (audioRound); });
+    std::thread message ([&] { loop (messageRound); });
 
-    const auto deadline = std::chrono::steady_clock::now() + watchdogTimeout;
     while (finished.load() < 2)
     {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            std::fprintf (stderr, "deadlock: the audio and message threads are still waiting for each other\n");
-            std::fflush (stderr);
-            std::_Exit (EXIT_FAILURE); // the threads cannot be joined
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        const int done = roundsDone.load();
+        const auto watched = watchdog.watch ("the next round of the audio or message thread after " + std::to_string (done)
+                                             + " rounds (deadlock)");
+        while (roundsDone.load() == done && finished.load() < 2)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
     audio.join();
     message.join();
@@ -46,30 +56,24 @@ TEST (ProcessorThreads, PrepareUnderTheCallbackLockAndQualityUpdatesNeverDeadloc
     setParam (p, "linear_phase", 1.0f);
     p.prepareToPlay (48000.0, 64);
 
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
     runWithWatchdog (
-        [&p]
+        [&] (int)
         {
-            juce::AudioBuffer<float> buffer (2, 64);
-            juce::MidiBuffer midi;
-            for (int i = 0; i < rounds; ++i)
+            const juce::ScopedLock lock (p.getCallbackLock());
+            p.prepareToPlay (48000.0, 64);
+            if (! p.isSuspended())
             {
-                const juce::ScopedLock lock (p.getCallbackLock());
-                p.prepareToPlay (48000.0, 64);
-                if (! p.isSuspended())
-                {
-                    buffer.clear();
-                    p.processBlock (buffer, midi);
-                }
+                buffer.clear();
+                p.processBlock (buffer, midi);
             }
         },
-        [&p]
+        [&p] (int i)
         {
-            for (int i = 0; i < rounds; ++i)
-            {
-                setParam (p, "linear_quality", (float) (i % 2));
-                std::this_thread::yield();
-                p.handleAsyncUpdate();
-            }
+            setParam (p, "linear_quality", (float) (i % 2));
+            std::this_thread::yield();
+            p.handleAsyncUpdate();
         });
 
     EXPECT_FALSE (p.isSuspended()) << "every suspension was lifted";
@@ -89,20 +93,12 @@ TEST (ProcessorThreads, LatencyReportedFromBothThreadsEndsAtTheFinalState)
     setParam (p, "linear_phase", 1.0f);
     p.prepareToPlay (48000.0, 64);
 
-    runWithWatchdog (
-        [&p]
-        {
-            for (int i = 0; i < rounds; ++i)
-                p.prepareToPlay (i % 3 == 0 ? 96000.0 : 48000.0, 64);
-        },
-        [&p]
-        {
-            for (int i = 0; i < rounds; ++i)
-            {
-                setParam (p, "linear_quality", (float) (i % 2));
-                p.handleAsyncUpdate();
-            }
-        });
+    runWithWatchdog ([&p] (int i) { p.prepareToPlay (i % 3 == 0 ? 96000.0 : 48000.0, 64); },
+                     [&p] (int i)
+                     {
+                         setParam (p, "linear_quality", (float) (i % 2));
+                         p.handleAsyncUpdate();
+                     });
 
     ASSERT_TRUE (p.engine.linearReady.load());
     EXPECT_EQ (p.getLatencySamples(), wdsp::LinearPath::sizesFor (p.engine.sampleRate, p.engine.linearQuality.load()).latency());

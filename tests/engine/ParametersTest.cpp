@@ -297,6 +297,62 @@ TEST_P (TypedTextReading, SetsANumberOrLeavesTheValue)
 INSTANTIATE_TEST_SUITE_P (Parameters, TypedTextReading, testing::ValuesIn (typedTexts),
                           [] (const testing::TestParamInfo<TypedText>& testCase) { return std::string (testCase.param.name); });
 
+namespace
+{
+// Values are normalised: 0 and 1 for a switch, the choice's index over 1.
+const TypedText namedValueTexts[] = {
+    { "SwitchOwnText", "mono_compatible", "Off", 0.0f },
+    { "SwitchOwnTextAnyCase", "bypass", "oN", 1.0f },
+    { "SwitchYes", "split", "YES", 1.0f },
+    { "SwitchNo", "split", "no", 0.0f },
+    { "SwitchTrue", "linear_phase", "True", 1.0f },
+    { "SwitchFalse", "linear_phase", "false", 0.0f },
+    { "SwitchOne", "xover2_on", "1", 1.0f },
+    { "SwitchZero", "xover2_on", "0", 0.0f },
+    { "SwitchWithSpaces", "s3_mono", " off\t", 0.0f },
+    { "InPhaseMaybe", "mono_compatible", "maybe", std::nullopt },
+    { "BypassMaybe", "bypass", "maybe", std::nullopt },
+    { "SwitchEmpty", "split", "", std::nullopt },
+    { "SwitchSpacesOnly", "split", "  ", std::nullopt },
+    { "SwitchTwo", "split", "2", std::nullopt },
+    { "SwitchOneWithDecimals", "split", "1.0", std::nullopt },
+    { "SwitchMinusOne", "s1_on", "-1", std::nullopt },
+    { "SwitchTwoWords", "s1_on", "on off", std::nullopt },
+    { "QualityOwnText", "linear_quality", "High", 1.0f },
+    { "QualityAnyCase", "linear_quality", "low LATENCY", 0.0f },
+    { "QualityIndex", "linear_quality", "1", 1.0f },
+    { "QualityUnknown", "linear_quality", "x", std::nullopt },
+    { "QualityNormal", "linear_quality", "Normal", std::nullopt },
+    { "QualityPartOfAName", "linear_quality", "Low", std::nullopt },
+    { "QualityEmpty", "linear_quality", "", std::nullopt },
+    { "QualitySwitchWord", "linear_quality", "on", std::nullopt },
+    { "QualityIndexBeyondTheChoices", "linear_quality", "2", std::nullopt },
+};
+
+class NamedValueReading : public testing::TestWithParam<TypedText>
+{
+};
+} // namespace
+
+// A switch or the choice takes text that names one of its values, and for
+// any other text gives its current value back, whichever value that is.
+TEST_P (NamedValueReading, SetsTheNamedValueOrLeavesTheValue)
+{
+    const auto& c = GetParam();
+    ZelTovinAudioProcessor p;
+    auto* param = p.apvts.getParameter (c.id);
+    ASSERT_NE (param, nullptr);
+
+    for (const float before : { 0.0f, 1.0f })
+    {
+        param->setValueNotifyingHost (before);
+        EXPECT_EQ (param->getValueForText (juce::String::fromUTF8 (c.text.c_str())), c.value.value_or (before)) << "from " << before;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Parameters, NamedValueReading, testing::ValuesIn (namedValueTexts),
+                          [] (const testing::TestParamInfo<TypedText>& testCase) { return std::string (testCase.param.name); });
+
 TEST (Parameters, LogMappingRoundTripsDefaults)
 {
     for (const float f : { 20.0f, 500.0f, 1200.0f, 20000.0f })

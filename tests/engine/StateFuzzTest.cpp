@@ -9,16 +9,20 @@
 
 namespace
 {
-const char* const ids[] = { "width", "s1_width", "xover2", "output_gain", "bypass", "linear_quality", "split", "WIDTH", "depth", "" };
+const char* const ids[] = { "width",  "s1_width", "xover2", "output_gain", "bypass", "linear_quality", "split", "WIDTH", "depth", "",
+                            "&#x00000077;idth" };
 
 const char* const values[] = { "33",   "-4.5", ".5",  "1e-05", "3.4e38", "1e39", "0e999999999999", "1e4294967297", "1e-999999999999",
-                               "nan",  "-inf", "12abc", "+1",  "1,5",    "",     "-",    "&#51;3",         " 7",           "9\xb0.0" };
+                               "nan",  "-inf", "12abc", "+1",  "1,5",    "",     "-",    "&#51;3",         " 7",           "9\xb0.0",
+                               "&#000000000051;3" };
 
 // Markup and text that states, and damaged or hostile ones, are made of.
 const std::string pieces[] = {
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<WDSP>", "</WDSP>", "<wdsp>", "</wdsp>", "<PARAM", "<param", "<X", " id=\"width\"",
     " id='s2_width'", " value=\"", " value='", "\"", "'", "/>", ">", "</PARAM>", "<!--", "-->", "<?", "?>", "<?x?>t", "<![CDATA[", "]]>",
     "<!DOCTYPE WDSP>", "&amp;", "&lt;", "&#51;", "&#x33;", "&#0;", "&#xD800;", "&", "&#", ";", "0e999999999999", "\xf1", "\xe1", "\xc3",
+    // References as long as the framework's parser reads them, and longer.
+    "&#000000000051;", "&#0000000000051;", "&#x00000033;", "&#x000000033;", "&#00000000000000000049;", "&#x000000077;",
     "\xff", " ", "\r\n", "\t", "<a>", "</a>", "<", "=", "t", std::string ("\0", 1),
 };
 

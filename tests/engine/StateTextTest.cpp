@@ -96,6 +96,11 @@ INSTANTIATE_TEST_SUITE_P (
         refused ("ReferenceBeyondUnicode", "<WDSP>&#x110000;" + param + "</WDSP>"),
         refused ("ReferenceWithoutDigits", "<WDSP>&#;" + param + "</WDSP>"),
         refused ("ReferenceWithoutSemicolon", "<WDSP>&#51" + param + "</WDSP>"),
+        taken ("LongestDecimalReference", R"(<WDSP><PARAM id="width" value="&#000000000051;3"/></WDSP>)"),
+        taken ("LongestHexReference", R"(<WDSP><PARAM id="&#x00000077;idth" value="&#x00000033;3"/></WDSP>)"),
+        refused ("OverlongDecimalReference", R"(<WDSP><PARAM id="width" value="&#00000000000000000049;&#50;0"/></WDSP>)"),
+        refused ("OverlongHexReference", R"(<WDSP><PARAM id="width" value="&#x000000031;20"/></WDSP>)"),
+        refused ("OverlongReferenceInAnId", R"(<WDSP><PARAM id="&#x000000077;idth" value="33"/></WDSP>)"),
         refused ("MismatchedEndTag", "<WDSP>" + param + "</wdsp>"),
         refused ("UnclosedRoot", "<WDSP>" + param),
         refused ("UnclosedComment", "<WDSP>" + param + "</WDSP><!--"),
@@ -133,3 +138,32 @@ TEST_P (HostileText, IsReadTheSameByBothRoads)
 
 INSTANTIATE_TEST_SUITE_P (State, HostileText, testing::ValuesIn (tovin::test::hostileStates()),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// Character references of every length, padded with leading zeros: the
+// reader takes exactly those that the framework's parser reads without an
+// error, and then reads the same character.
+TEST (StateReferences, AreTakenExactlyAsLongAsTheFrameworkReadsThem)
+{
+    TwoRoads roads;
+    ZelTovinAudioProcessor p;
+    for (const bool hex : { false, true })
+        for (size_t digits = 2; digits <= 16; ++digits)
+        {
+            const std::string three = hex ? "33" : "51"; // '3'
+            const auto reference = std::string (hex ? "&#x" : "&#") + std::string (digits - three.size(), '0') + three + ";";
+            const auto text = R"(<WDSP><PARAM id="width" value=")" + reference + R"(3"/></WDSP>)";
+            SCOPED_TRACE (text);
+
+            juce::XmlDocument document (text);
+            const auto xml = document.getDocumentElement();
+            const bool frameworkReadsIt = xml != nullptr && document.getLastParseError().isEmpty();
+            EXPECT_EQ (frameworkReadsIt, digits <= (hex ? 8u : 12u));
+            if (frameworkReadsIt)
+                EXPECT_EQ (xml->getChildByName ("PARAM")->getStringAttribute ("value"), "33");
+
+            EXPECT_EQ (roads.read (text), frameworkReadsIt);
+            setParam (p, "width", 90.0f);
+            restoreAsHostState (p, text);
+            EXPECT_FLOAT_EQ (rawParam (p, "width"), frameworkReadsIt ? 33.0f : 90.0f);
+        }
+}

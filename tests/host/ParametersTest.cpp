@@ -93,6 +93,29 @@ constexpr SetCase refusedTexts[] = {
     { "Range high=2k5", "Range high", "20 kHz" },
     { "Crossover 1=500°", "Crossover 1", "500 Hz" },
 };
+
+struct NamedValueCase
+{
+    const char* name;
+    const char* from; // the parameter's text before
+    const char* typed;
+    const char* text; // and after
+};
+
+// Text typed into a host for a switch or the choice must name one of its
+// values; any other text leaves the value as it was.
+constexpr NamedValueCase namedValueTexts[] = {
+    { "In phase", "On", "maybe", "On" },
+    { "Bypass", "On", "maybe", "On" },
+    { "Split", "On", "", "On" },
+    { "Linear phase quality", "High", "x", "High" },
+    { "Linear phase quality", "High", "Normal", "High" },
+    { "In phase", "On", "no", "Off" },
+    { "Bypass", "On", "OFF", "Off" },
+    { "Split", "Off", "1", "On" },
+    { "Linear phase quality", "Low latency", "high", "High" },
+    { "Linear phase quality", "High", "Low Latency", "Low latency" },
+};
 } // namespace
 
 class HostParameters : public SharedPlugin
@@ -133,6 +156,21 @@ TEST_F (HostParameters, RefuseTextsThatAreNotOneNumberAndKeepTheirValue)
         const auto result = plugin->setParameter (juce::String::fromUTF8 (c.assignment));
         ASSERT_TRUE (result.failed());
         EXPECT_TRUE (result.getErrorMessage().contains ("takes a number")) << result.getErrorMessage();
+        EXPECT_EQ (textOf (*plugin, c.name), c.text);
+    }
+}
+
+TEST_F (HostParameters, SwitchesAndTheChoiceTakeTypedTextOnlyWhenItNamesAValue)
+{
+    for (const auto& c : namedValueTexts)
+    {
+        SCOPED_TRACE (std::string (c.name) + " from " + c.from + ", typed \"" + c.typed + "\"");
+        const auto start = plugin->setParameter (juce::String (c.name) + "=" + c.from);
+        ASSERT_TRUE (start.wasOk()) << start.getErrorMessage();
+        auto* parameter = plugin->findParameter (c.name);
+        ASSERT_NE (parameter, nullptr);
+
+        parameter->setValueNotifyingHost (parameter->getValueForText (c.typed));
         EXPECT_EQ (textOf (*plugin, c.name), c.text);
     }
 }
