@@ -103,3 +103,37 @@ TEST (ProcessorThreads, LatencyReportedFromBothThreadsEndsAtTheFinalState)
     ASSERT_TRUE (p.engine.linearReady.load());
     EXPECT_EQ (p.getLatencySamples(), wdsp::LinearPath::sizesFor (p.engine.sampleRate, p.engine.linearQuality.load()).latency());
 }
+
+// Rendering offline, the blocks apply linear-phase changes themselves, under
+// the callback lock as a wrapper calls them, while the message thread changes
+// the parameters and runs its updates, which then leave the path alone.
+TEST (ProcessorThreads, OfflineBlocksApplyLinearPhaseChangesWhileTheMessageThreadUpdates)
+{
+    ZelTovinAudioProcessor p;
+    p.setNonRealtime (true);
+    p.prepareToPlay (48000.0, 64);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    runWithWatchdog (
+        [&] (int)
+        {
+            const juce::ScopedLock lock (p.getCallbackLock());
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        },
+        [&p] (int i)
+        {
+            setParam (p, "linear_phase", (float) ((i / 25) % 2));
+            setParam (p, "linear_quality", (float) ((i / 50) % 2));
+            p.handleAsyncUpdate();
+        });
+
+    auto block = noiseBuffer (2, 64);
+    processOnce (p, block);
+    const bool on = rawParam (p, "linear_phase") > 0.5f;
+    const int quality = juce::roundToInt (rawParam (p, "linear_quality"));
+    EXPECT_EQ (p.engine.linearRequested.load(), on);
+    EXPECT_EQ (p.engine.linearQuality.load(), quality);
+    EXPECT_EQ (p.getLatencySamples(), on ? wdsp::LinearPath::sizesFor (48000.0, quality).latency() : 0);
+}
