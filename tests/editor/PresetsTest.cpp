@@ -564,8 +564,7 @@ INSTANTIATE_TEST_SUITE_P (
                      UnsafeName { "RightToLeftIsolate", juce::String::fromUTF8 ("a\xe2\x81\xa7" "b") },
                      UnsafeName { "RightToLeftMark", juce::String::fromUTF8 ("mix\xe2\x80\x8f") },
                      UnsafeName { "LineSeparator", juce::String::fromUTF8 ("two\xe2\x80\xa8lines") },
-                     UnsafeName { "OnlyAnnotationAnchors", juce::String::fromUTF8 (u8"\ufff9\ufffa\ufffb") },
-                     UnsafeName { "OnlyHieroglyphFormatControls", juce::String::fromUTF8 (u8"\U00013430\U00013436\U0001343f") }),
+                     UnsafeName { "OnlyAnnotationAnchors", juce::String::fromUTF8 (u8"\ufff9\ufffa\ufffb") }),
     editortest::ByLabel());
 
 // Names close to the refused ones stay usable.
@@ -579,7 +578,7 @@ TEST (PresetName, NamesNearTheReservedOnesAreAccepted)
 // Untrimmed names, and names that show nothing, whoever asks.
 TEST (PresetName, NamesThatShowNothingOrHaveBlankEndsAreRefused)
 {
-    for (const auto* name : { u8"\ufff9", u8"\U00013430\U0001343f", u8"\ufe0f", u8" a", u8"a ", u8"a\u00a0", u8"\u3000a", u8"a\u200b",
+    for (const auto* name : { u8"\ufff9", u8"\U00013430\U00013436\U0001343f", u8"\ufe0f", u8" a", u8"a ", u8"a\u00a0", u8"\u3000a", u8"a\u200b",
                               u8"\u2003a", u8"a\u3164", u8"\ufe0fa", u8"a\u00a0\ufe0f", u8"a\t" })
         EXPECT_NE (presets::nameProblem (juce::String::fromUTF8 (name)), juce::String()) << name;
 }
@@ -621,14 +620,29 @@ INSTANTIATE_TEST_SUITE_P (
     testing::Values (TrimCase { "Spaces", u8"  My mix \t", u8"My mix" }, TrimCase { "NoBreakSpaceAtTheEnd", u8"a\u00a0", u8"a" },
                      TrimCase { "IdeographicSpaceAtTheStart", u8"\u3000a", u8"a" }, TrimCase { "ZeroWidthSpaceAtTheEnd", u8"a\u200b", u8"a" },
                      TrimCase { "OtherSpacesAndJoiners", u8"\u2003\ufeff\u200da\u205f\u2060\u180e", u8"a" },
-                     TrimCase { "FillerAndAnnotationAnchorAtTheEnd", u8"a\u3164\ufffb", u8"a" },
                      TrimCase { "SelectorAfterATrailingSpace", u8"a\u00a0\ufe0f", u8"a" },
                      TrimCase { "SelectorAtTheStart", u8"\ufe0fa", u8"a" },
                      TrimCase { "InnerSpacesStay", u8"a\u00a0\u3000b", u8"a\u00a0\u3000b" },
-                     TrimCase { "EmojiKeepsItsSelector", u8"Warm \u2764\ufe0f", u8"Warm \u2764\ufe0f" },
-                     TrimCase { "FlagKeepsItsTags", u8"\U0001f3f4\U000e0067\U000e0062\U000e0073\U000e0063\U000e0074\U000e007f",
-                                u8"\U0001f3f4\U000e0067\U000e0062\U000e0073\U000e0063\U000e0074\U000e007f" }),
+                     TrimCase { "EmojiKeepsItsSelector", u8"Warm \u2764\ufe0f", u8"Warm \u2764\ufe0f" }),
     editortest::ByLabel());
+
+// Names whose characters the test machine's fonts may not draw (the editor
+// would then meet the framework's missing-glyph assertion): the trim and the
+// check on their own.
+TEST (PresetName, TrimmingKeepsWhatShows)
+{
+    const TrimCase cases[] = {
+        { "FillerAndAnnotationAnchorAtTheEnd", u8"a\u3164\ufffb", u8"a" },
+        { "FlagKeepsItsTags", u8"\U0001f3f4\U000e0067\U000e0062\U000e0073\U000e0063\U000e0074\U000e007f",
+          u8"\U0001f3f4\U000e0067\U000e0062\U000e0073\U000e0063\U000e0074\U000e007f" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto saved = juce::String::fromUTF8 (c.saved);
+        EXPECT_EQ (presets::trimName (juce::String::fromUTF8 (c.typed)), saved) << c.label;
+        EXPECT_EQ (presets::nameProblem (saved), juce::String()) << c.label;
+    }
+}
 
 TEST (SavePreset, ARefusedNameSaysWhyInPlaceOfThePrompt)
 {
