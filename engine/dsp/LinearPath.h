@@ -178,8 +178,8 @@ public:
     // change from real time) the path waits for the current layout at once.
     void followLayout (const Layout& layout, bool offline) noexcept;
 
-    // Offline, in samples: 64 and 256 partitions, 0.17 s and 0.68 s at 48, 96 and 192 kHz.
-    int designLag() const noexcept { return 64 * partitionSize; }
+    // Offline, in samples: 128 and 256 partitions, 0.34 s and 0.68 s at 48, 96 and 192 kHz.
+    int designLag() const noexcept { return 128 * partitionSize; }
     int designSpacing() const noexcept { return 256 * partitionSize; }
 
     // Audio thread: count samples in, the wet output (the previous

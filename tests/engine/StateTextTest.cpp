@@ -159,7 +159,9 @@ TEST (StateReferences, AreTakenExactlyAsLongAsTheFrameworkReadsThem)
             const bool frameworkReadsIt = xml != nullptr && document.getLastParseError().isEmpty();
             EXPECT_EQ (frameworkReadsIt, digits <= (hex ? 8u : 12u));
             if (frameworkReadsIt)
+            {
                 EXPECT_EQ (xml->getChildByName ("PARAM")->getStringAttribute ("value"), "33");
+            }
 
             EXPECT_EQ (roads.read (text), frameworkReadsIt);
             setParam (p, "width", 90.0f);
