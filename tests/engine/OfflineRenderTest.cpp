@@ -178,9 +178,9 @@ struct Bounce
     std::vector<LatencyReports::Report> reports;
 };
 
-// A bounce as a host renders it: offline, in 512-sample blocks, the
-// parameters prepared with set up, beforeBlock (processor, block) moving them
-// as automation does. Every design of the linear path takes designDelayMs
+// A bounce as a host renders it: offline, in 512-sample blocks, setUp
+// applied before the preparation, beforeBlock (processor, block) moving the
+// parameters as automation does. Every design of the linear path takes designDelayMs
 // longer, as on a slow machine.
 Bounce bounce (const ParameterValues& setUp, const std::function<void (ZelTovinAudioProcessor&, int)>& beforeBlock,
                int designDelayMs)
