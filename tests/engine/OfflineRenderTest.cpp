@@ -1,4 +1,5 @@
 #include "LinearPhaseFixture.h"
+#include "Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using tovin::test::longestSilence;
 
 namespace
 {
@@ -151,18 +154,6 @@ struct LatencyReports : juce::AudioProcessorListener
     std::vector<Report> reports;
     int block = 0;
 };
-
-// The longest run of samples from start on at which both channels are exactly 0.
-int longestSilence (const juce::AudioBuffer<float>& audio, int start)
-{
-    int longest = 0, run = 0;
-    for (int i = start; i < audio.getNumSamples(); ++i)
-    {
-        run = juce::exactlyEqual (audio.getSample (0, i), 0.0f) && juce::exactlyEqual (audio.getSample (1, i), 0.0f) ? run + 1 : 0;
-        longest = std::max (longest, run);
-    }
-    return longest;
-}
 
 bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {

@@ -1,4 +1,5 @@
 #include "SharedPlugin.h"
+#include "Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 
 using tovin::test::apply;
 using tovin::test::latencyTimeoutMs;
+using tovin::test::longestSilence;
 using tovin::test::SharedPlugin;
 
 namespace
@@ -307,18 +309,6 @@ SwitchedRender renderSwitchingOn (host::PluginHost& plugin, int switchBlock)
     result.hostReports = reports.count;
     plugin.plugin().removeListener (&reports);
     return result;
-}
-
-// The longest run of samples at which both channels are exactly 0.
-int longestSilence (const juce::AudioBuffer<float>& audio)
-{
-    int longest = 0, run = 0;
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-    {
-        run = juce::exactlyEqual (audio.getSample (0, i), 0.0f) && juce::exactlyEqual (audio.getSample (1, i), 0.0f) ? run + 1 : 0;
-        longest = std::max (longest, run);
-    }
-    return longest;
 }
 } // namespace
 
