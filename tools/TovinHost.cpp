@@ -39,6 +39,8 @@ constexpr auto usage = R"(usage: tovin-host [options]
   --mono-input       mono input bus; the input's channels are mixed to one
   --help             this text
 
+Paths are taken as given: a leading "~" is part of a name (the shell expands
+it where a home folder is meant).
 The input is rendered block by block, so memory does not grow with its length.
 Every error is one line on standard error and a non-zero exit status: 2 for
 the arguments and --set texts, 1 for the plug-in and the files. Errors:
@@ -87,11 +89,19 @@ bool usableRate (double hz)
     return hz >= lowestRate && hz <= highestRate;
 }
 
+// A path from the command line, taken as given, a relative one from the
+// working folder. juce::File reads a leading "~" or "~name" as a home folder;
+// here it is a name like any other (the shell expands it where it is meant),
+// so such a path is given the "./" that keeps it relative.
+juce::File pathFromArgument (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path.startsWithChar ('~') ? "./" + path : path);
+}
+
 // Fills options from the arguments; returns what is wrong, or an empty string.
 juce::String parseArguments (const juce::StringArray& args, Options& options)
 {
     const juce::StringArray valueOptions { "--plugin", "--set", "--in", "--out", "--rate", "--block" };
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -112,13 +122,13 @@ juce::String parseArguments (const juce::StringArray& args, Options& options)
             const auto& value = args[++i];
 
             if (arg == "--plugin")
-                options.plugin = cwd.getChildFile (value);
+                options.plugin = pathFromArgument (value);
             else if (arg == "--set")
                 options.settings.add (value);
             else if (arg == "--in")
-                options.input = cwd.getChildFile (value);
+                options.input = pathFromArgument (value);
             else if (arg == "--out")
-                options.output = cwd.getChildFile (value);
+                options.output = pathFromArgument (value);
             else if (arg == "--rate")
             {
                 options.sampleRate = value.getDoubleValue();

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -221,8 +224,11 @@ struct Rendered
 Rendered readOutput (const juce::File& file)
 {
     Rendered r;
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return r;
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
     if (reader == nullptr)
         return r;
 
@@ -686,3 +692,93 @@ TEST_P (RendererSetText, SetsOneNumberOrRefusesTheText)
 
 INSTANTIATE_TEST_SUITE_P (Tool, RendererSetText, testing::ValuesIn (setTexts),
                           [] (const testing::TestParamInfo<SetText>& testCase) { return std::string (testCase.param.name); });
+
+namespace
+{
+// A path given to one option, relative to the working folder; the test puts
+// there what the option names: the input, a link to the built plug-in, or
+// nothing (the output lands there).
+struct LiteralPath
+{
+    const char* name;
+    const char* option;
+    const char* given;
+};
+
+constexpr LiteralPath literalPaths[] = {
+    { "OutputUnderAFolderNamedTildeRoot", "--out", "~root/tovin-renderer-test/out.wav" },
+    { "OutputUnderAFolderNamedTilde", "--out", "~/out.wav" },
+    { "InputUnderAFolderNamedTildeRoot", "--in", "~root/tovin-renderer-test/in.wav" },
+    { "PluginUnderAFolderNamedTilde", "--plugin", "~/Tovin.vst3" },
+};
+
+void PrintTo (const LiteralPath& literal, std::ostream* os)
+{
+    *os << literal.name;
+}
+
+std::string workingFolder;
+
+// Runs in the child: the tool starts in the test's folder.
+void enterWorkingFolder()
+{
+    if (::chdir (workingFolder.c_str()) != 0)
+        ::_exit (126);
+}
+
+// HOME is an empty folder of the test's own while it runs.
+class RendererLiteralPath : public RendererRun, public testing::WithParamInterface<LiteralPath>
+{
+protected:
+    void SetUp() override
+    {
+        RendererRun::SetUp();
+        ASSERT_TRUE (home.createDirectory());
+        if (const char* previous = std::getenv ("HOME"))
+            previousHome = previous;
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (previousHome.has_value())
+            ::setenv ("HOME", previousHome->c_str(), 1);
+        else
+            ::unsetenv ("HOME");
+        RendererRun::TearDown();
+    }
+
+    const juce::File home = dir.getChildFile ("home");
+    std::optional<std::string> previousHome;
+};
+} // namespace
+
+// A path is taken as given: a leading "~" or "~name" is a folder's name like
+// any other (the shell expands it where the user means a home folder).
+TEST_P (RendererLiteralPath, TakesThePathAsGiven)
+{
+    const auto& c = GetParam();
+    // Spelled out: juce::File::getChildFile would expand the "~" itself.
+    const auto under = [this] (const std::string& relative) { return juce::File (dir.getFullPathName() + "/" + relative); };
+    const auto given = under (c.given);
+    ASSERT_TRUE (given.getParentDirectory().createDirectory());
+
+    std::vector<std::string> args { "--in", "in.wav", "--out", "out.wav", "--plugin", TOVIN_VST3_PATH };
+    *std::next (std::find (args.begin(), args.end(), c.option)) = c.given;
+    const std::string option = c.option;
+    writeWav (option == "--in" ? given : under ("in.wav"), WavSpec());
+    if (option == "--plugin")
+    {
+        ASSERT_EQ (::symlink (TOVIN_VST3_PATH, given.getFullPathName().toRawUTF8()), 0);
+    }
+
+    workingFolder = dir.getFullPathName().toStdString();
+    const auto run = runTool (args, dir, enterWorkingFolder);
+    ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
+    EXPECT_EQ (run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ (readOutput (option == "--out" ? given : under ("out.wav")).frames, 1000);
+    EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0) << "nothing goes into HOME";
+}
+
+INSTANTIATE_TEST_SUITE_P (Tool, RendererLiteralPath, testing::ValuesIn (literalPaths),
+                          [] (const testing::TestParamInfo<LiteralPath>& testCase) { return std::string (testCase.param.name); });
