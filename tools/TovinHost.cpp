@@ -60,7 +60,8 @@ the arguments and --set texts, 1 for the plug-in and the files. Errors:
     written to a temporary file beside it (.tovin-host-<hex>.tmp) and
     replaced only once the render has succeeded; on failure, or when SIGINT,
     SIGTERM or SIGHUP (on Windows Ctrl+C, Ctrl+Break or closing the console)
-    ends the render, the temporary file is removed.
+    ends the render, the temporary file is removed;
+  - an input or output whose name is too long for the file system.
 A header that claims more audio than the file holds renders what the file
 holds, with a warning. Non-finite input samples (NaN, Inf) play as silence
 and are counted in the report.

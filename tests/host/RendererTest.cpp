@@ -511,6 +511,47 @@ TEST_F (RendererRun, WritesAnOutputWhoseNameIsAsLongAsNamesGo)
 
 namespace
 {
+struct LongName
+{
+    const char* name;
+    const char* option; // the one given the long name
+};
+
+constexpr LongName longNames[] = { { "Input", "--in" }, { "Output", "--out" } };
+
+void PrintTo (const LongName& longName, std::ostream* os)
+{
+    *os << longName.name;
+}
+
+class RendererLongName : public RendererRun, public testing::WithParamInterface<LongName>
+{
+};
+} // namespace
+
+// A file name one byte past the 255 a name may have is refused, and the line
+// says why.
+TEST_P (RendererLongName, IsRefusedAsTooLong)
+{
+    writeWav (dir.getChildFile ("in.wav"), WavSpec());
+    std::vector<std::string> args { "--in", path ("in.wav"), "--out", path ("out.wav") };
+    *std::next (std::find (args.begin(), args.end(), GetParam().option)) = path ((std::string (252, 'n') + ".wav").c_str());
+
+    const auto run = runTool (args, dir);
+    ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
+    EXPECT_EQ (run.exitCode, 1) << run.out << run.err;
+    const auto lines = messages (run);
+    ASSERT_EQ (lines.size(), 1u) << run.err;
+    EXPECT_NE (lines[0].find ("its name is too long"), std::string::npos) << lines[0];
+    EXPECT_FALSE (dir.getChildFile ("out.wav").exists());
+    EXPECT_EQ (strayFiles (dir), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P (Tool, RendererLongName, testing::ValuesIn (longNames),
+                          [] (const testing::TestParamInfo<LongName>& testCase) { return std::string (testCase.param.name); });
+
+namespace
+{
 rlim_t fileSizeLimit = 0;
 
 // Runs in the child: the limit as `ulimit -f` sets it, with SIGXFSZ at its

@@ -38,10 +38,15 @@ juce::Result fail (const juce::String& message)
     return juce::Result::fail (message);
 }
 
-std::filesystem::file_type typeOf (const juce::File& file)
+// What a path names (through links). When the system cannot tell, for a
+// reason other than there being nothing, the type is none and problem says why.
+std::filesystem::file_status statusOf (const juce::File& file, juce::String& problem)
 {
     std::error_code error;
-    return std::filesystem::status (std::filesystem::u8path (file.getFullPathName().toStdString()), error).type();
+    const auto status = std::filesystem::status (std::filesystem::u8path (file.getFullPathName().toStdString()), error);
+    if (status.type() == std::filesystem::file_type::none)
+        problem = error == std::errc::filename_too_long ? juce::String ("its name is too long") : juce::String (error.message());
+    return status;
 }
 
 bool is (const unsigned char* id, const char* name)
@@ -279,7 +284,10 @@ extern "C" void removeAndEnd (int signalNumber)
 juce::Result WavReader::open (const juce::File& file)
 {
     name = file.getFullPathName();
-    const auto type = typeOf (file);
+    juce::String problem;
+    const auto type = statusOf (file, problem).type();
+    if (type == std::filesystem::file_type::none)
+        return fail ("cannot open " + name + ": " + problem);
     if (type == std::filesystem::file_type::not_found)
         return fail ("cannot open " + name + ": no such file");
     if (type != std::filesystem::file_type::regular)
@@ -410,7 +418,10 @@ juce::Result WavWriter::failure (const juce::String& what) const
 juce::Result WavWriter::open (const juce::File& file, double sampleRate, int numChannels, juce::int64 numFrames)
 {
     target = file;
-    const auto type = typeOf (file);
+    juce::String problem;
+    const auto type = statusOf (file, problem).type();
+    if (type == std::filesystem::file_type::none)
+        return failure (problem);
     if (type == std::filesystem::file_type::directory)
         return failure ("it is a folder");
     if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
