@@ -104,7 +104,7 @@ void bounce (benchmark::State& state, int quality, bool automated)
     state.counters["realtime"] = audioSeconds / wallSeconds;
 }
 
-// One nine-band design (seven crossovers), as the worker runs it.
+// One whole nine-band design (seven crossovers) on one thread, as the worker runs it in real time.
 void designNineBands (benchmark::State& state, double sampleRate, int quality)
 {
     auto engine = std::make_unique<wdsp::SpreadEngine>();
@@ -117,6 +117,7 @@ void designNineBands (benchmark::State& state, double sampleRate, int quality)
     wdsp::LinearPath::Filters filters;
     for (auto _ : state)
     {
+        filters.designRate = 0.0; // a set from no earlier design: every band is designed
         path->designFilters (layout, filters);
         benchmark::DoNotOptimize (filters.bandSpectra[8].data());
     }

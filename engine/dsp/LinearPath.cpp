@@ -11,6 +11,7 @@
 #include <chrono>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace wdsp
@@ -152,6 +153,19 @@ void LinearPath::DesignWorker::wake() noexcept
     wakeCondition.notify_one();
 }
 
+void LinearPath::DesignWorker::waitForPublished (std::chrono::microseconds limit) noexcept
+{
+    try
+    {
+        std::unique_lock<std::mutex> lock (publishMutex);
+        publishCondition.wait_for (lock, limit, [this] { return (exchangeState.load() & 4) != 0 || ! running.load(); });
+    }
+    catch (const std::system_error&)
+    {
+        // Not waited: the caller looks again.
+    }
+}
+
 bool LinearPath::DesignWorker::takePublished() noexcept
 {
     // Only this thread clears the flag, so a set seen here is still there.
@@ -196,6 +210,12 @@ void LinearPath::DesignWorker::run()
             if (const int delay = designDelayMs.load())
                 std::this_thread::sleep_for (std::chrono::milliseconds (delay));
             backIndex = exchangeState.exchange (backIndex + 4) & 3;
+            // A render offline may be waiting for this set. The lock orders
+            // the notification after the waiter's look at the state.
+            {
+                const std::lock_guard<std::mutex> lock (publishMutex);
+            }
+            publishCondition.notify_all();
         }
         catch (const std::bad_alloc&)
         {
@@ -246,7 +266,7 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
             dryDelay[ch].writePos = 0;
             dryDelay[ch].length = latency();
         }
-        designTables.prepare (sampleRate, halfLength);
+        designTables.prepare (sampleRate, halfLength, partitionSize);
         frame.assign (2 * p, {});
         frame[(size_t) (halfLength % partitionSize)] = 1.0;
         fft.perform (frame.data(), false);
@@ -262,9 +282,11 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
         takenEarly = false;
         designWaitTimedOut = false;
         requestPending = false;
-        followingOffline = awaitingDesign = false;
-        needSetNow = true;
-        samplesSincePost = 0;
+        followingOffline = false;
+        needSetNow = caughtUp = true;
+        targetsMovedSinceDesign = false;
+        samplesSinceDesign = 0;
+        designCredit = offlineDesignBurst * offlineDesignStep();
         postedLayout = Layout {};
         postedLayout.numBands = -1; // the first chunk always posts
         remixWithoutFade = true;
@@ -280,7 +302,12 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
 
 LinearPath::Job LinearPath::designJob()
 {
-    return [this] (const Layout& layout, Filters& filters) { designFilters (layout, filters); };
+    // Offline the render waits for the design, so every core may work on it;
+    // in real time one thread, which leaves the host's audio threads alone.
+    return [this] (const Layout& layout, Filters& filters) {
+        const int threads = designInParallel.load() ? (int) std::thread::hardware_concurrency() : 1;
+        designFilters (layout, filters, threads);
+    };
 }
 
 double LinearPath::bandMagnitude (const Layout& layout, int band, double f)
@@ -300,15 +327,14 @@ double LinearPath::bandMagnitude (const Layout& layout, int band, double f)
     return m;
 }
 
-// Worker thread. Two real filters share every transform: the band filter with
-// its quadrature version (the analytic spectrum band + j quadrature) and the
-// even with the odd decorrelator.
 // What every design at these sizes reads, whatever its layout: computed
 // once per preparation, before the worker starts.
-void LinearPath::DesignTables::prepare (double fs, int m)
+void LinearPath::DesignTables::prepare (double fs, int m, int p)
 {
     const int n = 4 * (m + 1);
     const int half = n / 2;
+    transform.prepare (n);
+    partitionTransform.prepare (2 * p);
 
     unitDelay.resize ((size_t) half + 1);
     for (int k = 0; k <= half; ++k)
@@ -341,116 +367,208 @@ void LinearPath::DesignTables::prepare (double fs, int m)
     }
 }
 
-void LinearPath::designFilters (const Layout& layout, Filters& filters) const
+// Worker thread. Two real filters share every transform: the band filter with
+// its quadrature version (the analytic spectrum band + j quadrature) and the
+// even with the odd decorrelator.
+void LinearPath::designFilters (const Layout& layout, Filters& filters, int threads) const
 {
-    const int m = halfLength;
-    const int p = partitionSize;
-    const int n = 4 * (m + 1);
-    const int half = n / 2;
-    const double fs = sampleRate;
-
-    ComplexFFT transform;
-    transform.prepare (n);
-    ComplexFFT partitionTransform;
-    partitionTransform.prepare (2 * p);
-
+    // What the set holds from an earlier design of this preparation: the
+    // bands whose inputs are unchanged are kept as they are.
+    const bool samePreparation = filters.designRate == sampleRate && filters.designHalfLength == halfLength
+                                 && filters.designPartitionSize == partitionSize;
+    const Layout previous = filters.layout;
+    const int previousBands = samePreparation ? std::min (previous.numBands, maxBands) : 0;
+    filters.designRate = 0.0; // holds nothing usable until designed through
     filters.layout = layout;
+
     const int numBands = std::min (layout.numBands, maxBands);
     if (numBands < 1)
         return;
 
-    const DesignTables& tables = designTables;
-    const Biquad highPass = butterworthHighPass (std::min (0.45 * fs, layout.highPassHz), fs);
+    const int half = 2 * (halfLength + 1);
+    const Biquad highPass = butterworthHighPass (std::min (0.45 * sampleRate, layout.highPassHz), sampleRate);
     std::vector<Complex> highPassSquared ((size_t) half + 1);
     for (size_t k = 0; k <= (size_t) half; ++k)
     {
-        const Complex h = sectionResponse (highPass, tables.unitDelay[k]);
+        const Complex h = sectionResponse (highPass, designTables.unitDelay[k]);
         highPassSquared[k] = multiply (h, h);
     }
 
-    std::vector<Complex> spectrum ((size_t) n);
-    std::vector<double> tapsA ((size_t) firLength), tapsB ((size_t) firLength);
-    std::vector<Complex> partitionFrame (2 * (size_t) p);
-    const double scale = 1.0 / n;
-
-    // Cuts two filters into partition spectra: one transform of a + j b per
-    // partition, split by its conjugate symmetry.
-    const auto partitionPair = [&] (Spectrum& targetA, Spectrum& targetB)
+    // The jobs: per band its band filters (even numbers) and its
+    // decorrelators (odd numbers), but those whose inputs did not change.
+    int jobs[2 * maxBands];
+    int numJobs = 0;
+    for (int b = 0; b < numBands; ++b)
     {
-        const auto bins = (size_t) p + 1;
-        targetA.assign (bins * (size_t) numPartitions, {});
-        targetB.assign (bins * (size_t) numPartitions, {});
-        for (int part = 0; part < numPartitions; ++part)
+        if (! (b < previousBands && sameBandShape (layout, previous, b)))
+            jobs[numJobs++] = 2 * b;
+        if (! (b < previousBands && sameDecorrelators (layout, previous, b)))
+            jobs[numJobs++] = 2 * b + 1;
+    }
+
+    // The jobs are independent: each thread takes the next one not yet
+    // taken, with scratch of its own.
+    std::atomic<int> nextJob { 0 };
+    std::atomic<bool> outOfMemory { false };
+    const auto runJobs = [&]
+    {
+        try
         {
-            std::fill (partitionFrame.begin(), partitionFrame.end(), Complex {});
-            for (int i = 0; i < p && part * p + i < firLength; ++i)
+            DesignScratch scratch;
+            scratch.spectrum.resize (4 * ((size_t) halfLength + 1));
+            scratch.tapsA.resize ((size_t) firLength);
+            scratch.tapsB.resize ((size_t) firLength);
+            for (int j = nextJob++; j < numJobs; j = nextJob++)
             {
-                const auto t = (size_t) (part * p + i);
-                partitionFrame[(size_t) i] = { tapsA[t], tapsB[t] };
+                const int band = jobs[j] / 2;
+                if (jobs[j] % 2 == 0)
+                    designBandFilters (layout, band, scratch, filters);
+                else
+                    designDecorrelators (layout, band, highPassSquared, scratch, filters);
             }
-            partitionTransform.perform (partitionFrame.data(), false);
-            for (size_t k = 0; k < bins; ++k)
-            {
-                const Complex x = partitionFrame[k];
-                const Complex y = std::conj (partitionFrame[(2 * (size_t) p - k) % (2 * (size_t) p)]);
-                const Complex d = x - y;
-                targetA[(size_t) part * bins + k] = 0.5 * (x + y);
-                targetB[(size_t) part * bins + k] = { 0.5 * d.imag(), -0.5 * d.real() };
-            }
+        }
+        catch (const std::bad_alloc&)
+        {
+            outOfMemory.exchange (true);
         }
     };
 
-    for (int b = 0; b < numBands; ++b)
+    std::vector<std::thread> helpers;
+    helpers.reserve ((size_t) numJobs);
+    for (int i = 1; i < std::min (threads, numJobs); ++i)
     {
-        // Band and quadrature filters: the inverse of the analytic spectrum
-        // (magnitude at 0 and n/2, twice it between, 0 above) is band + j quadrature.
-        std::fill (spectrum.begin(), spectrum.end(), Complex {});
-        for (int k = 0; k <= half; ++k)
+        try
         {
-            const double magnitude = bandMagnitude (layout, b, k * fs / n);
-            spectrum[(size_t) k] = (k == 0 || k == half) ? magnitude : 2.0 * magnitude;
+            helpers.emplace_back (runJobs);
         }
-        transform.perform (spectrum.data(), true);
-        for (int i = -m; i <= m; ++i)
+        catch (const std::system_error&)
         {
-            const Complex h = spectrum[(size_t) ((i + n) % n)] * scale;
-            const double w = tables.window[(size_t) std::abs (i)];
-            tapsA[(size_t) (m + i)] = w * h.real();
-            tapsB[(size_t) (m + i)] = quadratureSign * w * h.imag();
+            break; // no more threads to be had: the ones running take every job
         }
-        partitionPair (filters.bandSpectra[b], filters.quadratureSpectra[b]);
-
-        // Decorrelators: the even bands' response + j the odd bands' one,
-        // each completed to a real filter's spectrum.
-        const double* weights = layout.weights[b];
-        for (int k = 0; k <= half; ++k)
-        {
-            Complex parity[2];
-            for (int i = 0; i < numThirdOctaveBands; ++i)
-                if (weights[i] != 0.0)
-                    parity[i % 2] -= weights[i] * tables.thirdOctave[i][(size_t) k];
-            for (auto& d : parity)
-            {
-                d = multiply (d, highPassSquared[(size_t) k]);
-                if (k == 0 || k == half)
-                    d.imag (0.0);
-            }
-            const Complex even = parity[0], odd = parity[1];
-            spectrum[(size_t) k] = { even.real() - odd.imag(), even.imag() + odd.real() };
-            if (k > 0 && k < half)
-                spectrum[(size_t) (n - k)] = { even.real() + odd.imag(), odd.real() - even.imag() };
-        }
-        transform.perform (spectrum.data(), true);
-        std::fill (tapsA.begin(), tapsA.begin() + m, 0.0);
-        std::fill (tapsB.begin(), tapsB.begin() + m, 0.0);
-        for (int i = 0; i <= m; ++i)
-        {
-            const Complex d = spectrum[(size_t) i] * scale;
-            tapsA[(size_t) (m + i)] = tables.taper[(size_t) i] * d.real();
-            tapsB[(size_t) (m + i)] = tables.taper[(size_t) i] * d.imag();
-        }
-        partitionPair (filters.decorrEvenSpectra[b], filters.decorrOddSpectra[b]);
     }
+    runJobs();
+    for (auto& helper : helpers)
+        helper.join();
+    if (outOfMemory.load())
+        throw std::bad_alloc();
+
+    filters.designRate = sampleRate;
+    filters.designHalfLength = halfLength;
+    filters.designPartitionSize = partitionSize;
+}
+
+bool LinearPath::sameBandShape (const Layout& a, const Layout& b, int band)
+{
+    // bandMagnitude reads the crossover count, the edges below the band and its own upper edge.
+    const int crossovers = std::max (a.numBands - 1, 0);
+    if (crossovers != std::max (b.numBands - 1, 0))
+        return false;
+    for (int i = 0; i <= std::min (band, crossovers - 1); ++i)
+        if (a.edges[i] != b.edges[i])
+            return false;
+    return true;
+}
+
+bool LinearPath::sameDecorrelators (const Layout& a, const Layout& b, int band)
+{
+    return a.highPassHz == b.highPassHz
+           && std::equal (std::begin (a.weights[band]), std::end (a.weights[band]), std::begin (b.weights[band]));
+}
+
+void LinearPath::partitionPair (DesignScratch& scratch, Spectrum& targetA, Spectrum& targetB) const
+{
+    const int p = partitionSize;
+    const auto bins = (size_t) p + 1;
+    auto& transformFrame = scratch.partitionFrame;
+    transformFrame.resize (2 * (size_t) p);
+    targetA.assign (bins * (size_t) numPartitions, {});
+    targetB.assign (bins * (size_t) numPartitions, {});
+    for (int part = 0; part < numPartitions; ++part)
+    {
+        std::fill (transformFrame.begin(), transformFrame.end(), Complex {});
+        for (int i = 0; i < p && part * p + i < firLength; ++i)
+        {
+            const auto t = (size_t) (part * p + i);
+            transformFrame[(size_t) i] = { scratch.tapsA[t], scratch.tapsB[t] };
+        }
+        designTables.partitionTransform.perform (transformFrame.data(), false);
+        for (size_t k = 0; k < bins; ++k)
+        {
+            const Complex x = transformFrame[k];
+            const Complex y = std::conj (transformFrame[(2 * (size_t) p - k) % (2 * (size_t) p)]);
+            const Complex d = x - y;
+            targetA[(size_t) part * bins + k] = 0.5 * (x + y);
+            targetB[(size_t) part * bins + k] = { 0.5 * d.imag(), -0.5 * d.real() };
+        }
+    }
+}
+
+// The design transform has n = 4 (M + 1) points; scratch holds its spectrum
+// and the 2M + 1 taps of two filters.
+void LinearPath::designBandFilters (const Layout& layout, int b, DesignScratch& scratch, Filters& filters) const
+{
+    const int m = halfLength;
+    const int n = 4 * (m + 1);
+    const int half = n / 2;
+    auto& spectrum = scratch.spectrum;
+
+    // Band and quadrature filters: the inverse of the analytic spectrum
+    // (magnitude at 0 and n/2, twice it between, 0 above) is band + j quadrature.
+    std::fill (spectrum.begin(), spectrum.end(), Complex {});
+    for (int k = 0; k <= half; ++k)
+    {
+        const double magnitude = bandMagnitude (layout, b, k * sampleRate / n);
+        spectrum[(size_t) k] = (k == 0 || k == half) ? magnitude : 2.0 * magnitude;
+    }
+    designTables.transform.perform (spectrum.data(), true);
+    for (int i = -m; i <= m; ++i)
+    {
+        const Complex h = spectrum[(size_t) ((i + n) % n)] * (1.0 / n);
+        const double w = designTables.window[(size_t) std::abs (i)];
+        scratch.tapsA[(size_t) (m + i)] = w * h.real();
+        scratch.tapsB[(size_t) (m + i)] = quadratureSign * w * h.imag();
+    }
+    partitionPair (scratch, filters.bandSpectra[b], filters.quadratureSpectra[b]);
+}
+
+// Decorrelators: the even bands' response + j the odd bands' one, each
+// completed to a real filter's spectrum.
+void LinearPath::designDecorrelators (const Layout& layout, int b, const std::vector<Complex>& highPassSquared,
+                                      DesignScratch& scratch, Filters& filters) const
+{
+    const int m = halfLength;
+    const int n = 4 * (m + 1);
+    const int half = n / 2;
+    auto& spectrum = scratch.spectrum;
+
+    const double* weights = layout.weights[b];
+    for (int k = 0; k <= half; ++k)
+    {
+        Complex parity[2];
+        for (int i = 0; i < numThirdOctaveBands; ++i)
+            if (weights[i] != 0.0)
+                parity[i % 2] -= weights[i] * designTables.thirdOctave[i][(size_t) k];
+        for (auto& d : parity)
+        {
+            d = multiply (d, highPassSquared[(size_t) k]);
+            if (k == 0 || k == half)
+                d.imag (0.0);
+        }
+        const Complex even = parity[0], odd = parity[1];
+        spectrum[(size_t) k] = { even.real() - odd.imag(), even.imag() + odd.real() };
+        if (k > 0 && k < half)
+            spectrum[(size_t) (n - k)] = { even.real() + odd.imag(), odd.real() - even.imag() };
+    }
+    designTables.transform.perform (spectrum.data(), true);
+    std::fill (scratch.tapsA.begin(), scratch.tapsA.begin() + m, 0.0);
+    std::fill (scratch.tapsB.begin(), scratch.tapsB.begin() + m, 0.0);
+    for (int i = 0; i <= m; ++i)
+    {
+        const Complex d = spectrum[(size_t) i] * (1.0 / n);
+        scratch.tapsA[(size_t) (m + i)] = designTables.taper[(size_t) i] * d.real();
+        scratch.tapsB[(size_t) (m + i)] = designTables.taper[(size_t) i] * d.imag();
+    }
+    partitionPair (scratch, filters.decorrEvenSpectra[b], filters.decorrOddSpectra[b]);
 }
 
 //==============================================================================
@@ -491,11 +609,12 @@ void LinearPath::requestDesign (const Layout& layout) noexcept
     postedLayout = layout;
 }
 
-void LinearPath::followLayout (const Layout& layout, bool offline) noexcept
+void LinearPath::followLayout (const Layout& layout, bool offline, bool targetsMoved) noexcept
 {
+    designInParallel.store (offline, std::memory_order_relaxed);
     if (! offline)
     {
-        followingOffline = awaitingDesign = false;
+        followingOffline = false;
         requestDesign (layout);
         return;
     }
@@ -503,36 +622,25 @@ void LinearPath::followLayout (const Layout& layout, bool offline) noexcept
     // Sets that arrived in real time may be taken in any partition: start afresh.
     needSetNow = needSetNow || ! followingOffline;
     followingOffline = true;
+    targetsMovedSinceDesign = targetsMovedSinceDesign || targetsMoved;
 
-    if (awaitingDesign && (needSetNow || samplesSincePost >= designLag()))
-    {
-        awaitingDesign = false;
-        waitForDesign (postedLayout);
-    }
-    if (awaitingDesign)
-        return;
     if (haveFilters && sameRequest (designer.slots[designer.frontIndex].layout, layout))
     {
-        needSetNow = false;
+        needSetNow = targetsMovedSinceDesign = false;
+        caughtUp = true;
         return;
     }
 
-    if (needSetNow)
-    {
-        needSetNow = false;
-        postWaiting (layout);
-        waitForDesign (layout);
-    }
-    else if (samplesSincePost >= designSpacing())
-    {
-        postWaiting (layout);
-        awaitingDesign = true;
-    }
-    else
-    {
+    const int step = offlineDesignStep();
+    const bool fromCredit = ! needSetNow && (caughtUp || targetsMovedSinceDesign) && designCredit >= step;
+    if (! (needSetNow || fromCredit || samplesSinceDesign >= step))
         return;
-    }
-    samplesSincePost = 0;
+
+    designCredit -= fromCredit ? step : 0;
+    needSetNow = caughtUp = targetsMovedSinceDesign = false;
+    samplesSinceDesign = 0;
+    postWaiting (layout);
+    waitForDesign (layout);
 }
 
 void LinearPath::postWaiting (const Layout& layout) noexcept
@@ -568,7 +676,7 @@ void LinearPath::waitForDesign (const Layout& layout) noexcept
             takenEarly = true;
             continue;
         }
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
+        designer.waitForPublished (std::chrono::milliseconds (5));
     }
 }
 
@@ -593,7 +701,8 @@ void LinearPath::process (const float* inL, const float* inR, int count, double*
         }
     }
     samplesSinceReset = std::min (latency(), samplesSinceReset + count);
-    samplesSincePost = std::min (designSpacing(), samplesSincePost + count);
+    samplesSinceDesign = std::min (offlineDesignStep(), samplesSinceDesign + count);
+    designCredit = std::min (offlineDesignBurst * offlineDesignStep(), designCredit + count);
 }
 
 // Audio thread, once per partition.

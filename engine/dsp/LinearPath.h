@@ -4,6 +4,8 @@
 #include "dsp/ThirdOctave.h"
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <complex>
 #include <condition_variable>
 #include <functional>
@@ -52,6 +54,12 @@ public:
     struct Filters
     {
         Layout layout;
+        // The preparation it was designed at (rate and sizes); a set that
+        // holds nothing yet has rate 0. A new design of the same preparation
+        // keeps the bands whose inputs did not change.
+        double designRate = 0.0;
+        int designHalfLength = 0;
+        int designPartitionSize = 0;
         Spectrum bandSpectra[maxBands];
         Spectrum quadratureSpectra[maxBands]; // times quadratureSign
         Spectrum decorrEvenSpectra[maxBands];
@@ -94,6 +102,10 @@ public:
         // request now rather than at its next poll.
         void wake() noexcept;
 
+        // Offline only (the caller may block): waits until a published set
+        // is waiting to be taken, the worker stops, or limit has passed.
+        void waitForPublished (std::chrono::microseconds limit) noexcept;
+
         Job job;
         std::thread thread;
         std::atomic<bool> running { false };
@@ -112,9 +124,12 @@ public:
         std::atomic<int> designDelayMs { 0 };
 
     private:
-        std::mutex wakeMutex; // never taken by an audio thread in real time
+        // Neither is ever taken by an audio thread in real time.
+        std::mutex wakeMutex;
         std::condition_variable wakeCondition;
         bool wakeRequested = false;
+        std::mutex publishMutex;
+        std::condition_variable publishCondition;
 
         void run();
     };
@@ -145,12 +160,15 @@ public:
     // could not be had; the path must then not be used.
     bool prepare (double newSampleRate, int quality) noexcept;
 
-    // The design job bound to this path: runs designFilters with its sizes.
+    // The design job bound to this path: runs designFilters with its sizes,
+    // on every core while the path follows a render offline.
     Job designJob();
 
     // Worker thread (or any thread that owns filters): designs every band of
-    // the layout with this path's sizes. Allocates.
-    void designFilters (const Layout& layout, Filters& filters) const;
+    // the layout with this path's sizes, on up to threads threads (this one
+    // included). Allocates. The bands come out the same, bit for bit, on
+    // any number of threads.
+    void designFilters (const Layout& layout, Filters& filters, int threads = 1) const;
 
     // Magnitude of band b of a layout at f Hz: the band's fourth-order
     // Linkwitz-Riley split, so that all bands add up to exactly 1.
@@ -169,18 +187,24 @@ public:
     // In real time it is posted whenever it changes, and each partition takes
     // the newest designed set; the audio thread never waits.
     // Offline (the calling thread may block) the sets in use follow the
-    // samples, not the machine's speed: a layout that differs from the set in
-    // use is posted, and its set is taken designLag() samples later, waiting
-    // for it there if need be. While the layout keeps moving a new design
-    // starts at most every designSpacing() samples, always of the newest
-    // layout, so that a bounce with moving crossovers costs little more than
-    // one without. With no usable set (after a preparation, a reset, or a
-    // change from real time) the path waits for the current layout at once.
-    void followLayout (const Layout& layout, bool offline) noexcept;
+    // samples and the controls, not the machine's speed: the render waits
+    // for the design of the layout it needs, and the next partition uses it.
+    // A change the host made (targetsMoved: a control that shapes the
+    // filters has a new value), or one that comes while the set in use
+    // matches the layout, is designed at once, as long as the design credit
+    // holds a step: it fills by one step per offlineDesignStep() samples, up
+    // to offlineDesignBurst steps, and each such design takes one. While the
+    // layout keeps moving (the smoothing after a change), the next design, of
+    // the newest layout, comes offlineDesignStep() samples after the last.
+    // So a bounce with automation that moves all the time costs about one
+    // design per step. With no usable set (after a preparation, a reset, or
+    // a change from real time) the path waits for the current layout at once.
+    void followLayout (const Layout& layout, bool offline, bool targetsMoved) noexcept;
 
-    // Offline, in samples: 128 and 256 partitions, 0.34 s and 0.68 s at 48, 96 and 192 kHz.
-    int designLag() const noexcept { return 128 * partitionSize; }
-    int designSpacing() const noexcept { return 256 * partitionSize; }
+    // Offline design spacing: 0.1 s at every rate, up to four changes in a row at once.
+    static constexpr double offlineDesignStepSeconds = 0.1;
+    static constexpr int offlineDesignBurst = 4;
+    int offlineDesignStep() const noexcept { return (int) std::lround (offlineDesignStepSeconds * sampleRate); }
 
     // Audio thread: count samples in, the wet output (the previous
     // partition's convolution) and the dry input, both delayed by M + P, out.
@@ -188,10 +212,9 @@ public:
     void process (const float* inL, const float* inR, int count, double* wetL, double* wetR, double* dryL,
                   double* dryR, const SpreadEngine& engine) noexcept;
 
-    // Audio thread: the whole delay will have passed since the last reset
-    // within the next samples samples, so that the output then carries the
-    // signal from before it.
-    bool delayFilledWithin (int samples) const noexcept { return samplesSinceReset + samples > latency(); }
+    // Audio thread: output samples still to come before the first one that
+    // carries the input from after the last reset; 0 once it has come.
+    int samplesUntilDelayed() const noexcept { return latency() - samplesSinceReset; }
 
     int latency() const noexcept { return halfLength + partitionSize; }
 
@@ -237,8 +260,10 @@ public:
     // filters' window and the decorrelators' taper (M + 1 values each).
     struct DesignTables
     {
-        void prepare (double fs, int m);
+        void prepare (double fs, int m, int p);
 
+        ComplexFFT transform;          // 4 (M + 1) points
+        ComplexFFT partitionTransform; // 2P points
         std::vector<std::complex<double>> unitDelay;
         std::vector<double> window, taper;
         std::vector<std::complex<double>> thirdOctave[numThirdOctaveBands];
@@ -277,8 +302,11 @@ public:
     // Offline schedule of followLayout.
     bool followingOffline = false; // the last chunk was rendered offline
     bool needSetNow = true;        // the next chunk waits for its layout's set
-    bool awaitingDesign = false;   // postedLayout is being designed, to be taken designLag() after its post
-    int samplesSincePost = 0;      // since the last offline post, up to designSpacing()
+    bool caughtUp = true;          // the set in use matched the layout since the last design
+    bool targetsMovedSinceDesign = false;
+    int samplesSinceDesign = 0;    // since the last offline design, up to offlineDesignStep()
+    int designCredit = 0;          // samples, up to offlineDesignBurst steps
+    std::atomic<bool> designInParallel { false }; // read by the design job
     bool remixWithoutFade = true;
     std::mutex prepareMutex; // never taken by the audio thread
     DesignWorker designer;   // last: stopped before anything it reads goes away
@@ -292,6 +320,28 @@ private:
     // Bounded: after a wait that timed out it waits no more until a set
     // arrives again, so a worker that cannot design never stalls a render for long.
     void waitForDesign (const Layout& layout) noexcept;
+
+    // Scratch of one thread's band designs.
+    struct DesignScratch
+    {
+        std::vector<std::complex<double>> spectrum, partitionFrame;
+        std::vector<double> tapsA, tapsB;
+    };
+
+    // One band's band and quadrature filters; its two decorrelators, given
+    // their squared high-pass response at the design bins.
+    void designBandFilters (const Layout& layout, int band, DesignScratch& scratch, Filters& filters) const;
+    void designDecorrelators (const Layout& layout, int band, const std::vector<std::complex<double>>& highPassSquared,
+                              DesignScratch& scratch, Filters& filters) const;
+
+    // Whether two layouts give band the same band filters (bandMagnitude's
+    // inputs), or the same decorrelators (its weights and the high-pass).
+    static bool sameBandShape (const Layout& a, const Layout& b, int band);
+    static bool sameDecorrelators (const Layout& a, const Layout& b, int band);
+
+    // Cuts the taps in scratch (A and B, firLength each) into partition
+    // spectra: one transform of A + j B per partition, split by its conjugate symmetry.
+    void partitionPair (DesignScratch& scratch, Spectrum& targetA, Spectrum& targetB) const;
 
     void processBlock (const SpreadEngine& engine) noexcept;
     void mixSpectra (const Filters& filters, const MixGains& gains) noexcept;

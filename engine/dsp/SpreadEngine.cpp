@@ -309,8 +309,9 @@ void SpreadEngine::beginChunk()
     pathTarget = pathTargetGain (wanted);
 }
 
-float SpreadEngine::pathTargetGain (bool wanted) const
+float SpreadEngine::pathTargetGain (bool wanted)
 {
+    pathFadeInStart = 0;
     if (wanted != linearActive)
         return 0.0f; // fading the old path out
     if (! linearActive)
@@ -321,14 +322,15 @@ float SpreadEngine::pathTargetGain (bool wanted) const
     const bool filtersHeard = ! bypassed.load() || wetGain > 0.0f;
     const bool filtersReady = ! filtersHeard || linearPath.haveFilters;
     // Switched in while audio ran, the path starts from a cleared history and
-    // delay: it fades in once its whole delay has passed, so that it does not
-    // jump in at full gain after a fade over silence. After a preparation
-    // nothing has played before it, and it may start at full gain.
-    // The fade starts a chunk before the one in which the delayed signal
-    // arrives. The old path's fade ends within a chunk, so the silence
-    // between the two paths is never longer than the new path's delay.
-    const bool delayFilled = ! linearSwitchedIn || linearPath.delayFilledWithin (2 * chunkSize);
-    return filtersReady && delayFilled ? 1.0f : 0.0f;
+    // delay, so its delayed signal begins with a step (the input cut in at
+    // the switch). It fades in from zero gain starting at that first delayed
+    // sample, so that the step is never heard. After a preparation nothing
+    // has played before it, and it may start at full gain.
+    const int untilDelayed = linearSwitchedIn ? linearPath.samplesUntilDelayed() : 0;
+    if (! filtersReady || untilDelayed >= chunkSize)
+        return 0.0f;
+    pathFadeInStart = untilDelayed;
+    return 1.0f;
 }
 
 // Audio thread: count samples of the current chunk (at most what is left of it).
@@ -341,7 +343,7 @@ void SpreadEngine::runChunk (const float* inL, const float* inR, float* outL, fl
 
     for (int j = 0; j < count; ++j)
     {
-        if (pathGain != pathTarget)
+        if (pathGain != pathTarget && chunkPos + j >= pathFadeInStart)
             pathGain = rampToward (pathGain, pathTarget, rampStep);
         if (pathGain < 1.0f)
         {
@@ -363,9 +365,29 @@ void SpreadEngine::beginLinearChunk (double correlation)
     effectiveListen = (listen < 0 || listen > designedCount) ? -1 : listen;
 
     // Only while the host renders offline may the audio thread wait.
-    linearPath.followLayout (makeLinearLayout(), renderingOffline.load());
+    linearPath.followLayout (makeLinearLayout(), renderingOffline.load(), layoutTargetsMoved());
 
     wetTarget = isBypassed ? 0.0f : 1.0f;
+}
+
+// Audio thread: true when a control that shapes the linear path's filters
+// has a new value since the last chunk.
+bool SpreadEngine::layoutTargetsMoved()
+{
+    bool moved = false;
+    const auto take = [&moved] (auto& last, auto value) {
+        moved = moved || last != value;
+        last = value;
+    };
+    for (size_t i = 0; i < (size_t) maxCrossovers; ++i)
+        take (layoutTargets.crossovers[i], crossoverFreqs[i].load());
+    for (size_t i = 0; i < (size_t) maxSections; ++i)
+        take (layoutTargets.sectionInPhase[i], sectionInPhase[i].load());
+    take (layoutTargets.rangeLow, rangeLow.load());
+    take (layoutTargets.rangeHigh, rangeHigh.load());
+    take (layoutTargets.numCrossovers, numCrossovers.load());
+    take (layoutTargets.split, splitEnabled.load());
+    return moved;
 }
 
 // Audio thread: count (1..32) samples of the linear-phase path.

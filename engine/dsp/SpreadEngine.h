@@ -120,10 +120,11 @@ private:
     // renders the samples of the chunk, in one go or in several parts.
     void beginChunk();
     void runChunk (const float* inL, const float* inR, float* outL, float* outR, int count);
-    float pathTargetGain (bool wanted) const;
+    float pathTargetGain (bool wanted);
     void beginRecursiveChunk (double correlation);
     void processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count);
     void beginLinearChunk (double correlation);
+    bool layoutTargetsMoved();
     void processLinear (const float* inL, const float* inR, float* outL, float* outR, int count);
     void publishMeters();
     double inputCorrelationEstimate() const;
@@ -150,6 +151,7 @@ private:
     float rampStep = 0.0f;
     int chunkPos = 0;           // samples of the current chunk already rendered, 0..chunkSize - 1
     float pathTarget = 1.0f;    // of pathGain, set at each chunk's start
+    int pathFadeInStart = 0;    // position in the chunk from which pathGain moves
     bool linearSwitchedIn = false; // the linear path took over while audio ran (not from a preparation)
     bool playedSincePrepare = false;
     // Set at each chunk's start for its samples: the targets of the wet and
@@ -161,6 +163,17 @@ private:
     double sectionCosSteps[maxSections + 1] {};
     double sectionSinSteps[maxSections + 1] {};
     float smoothingCoeff = 0.0f;
+    // The controls that shape the linear path's filters, as the last chunk
+    // read them: a new value is a change the host made, not smoothing.
+    struct LayoutTargets
+    {
+        float crossovers[maxCrossovers] {};
+        float rangeLow = 0.0f, rangeHigh = 0.0f;
+        int numCrossovers = 0;
+        bool split = false;
+        bool sectionInPhase[maxSections] {};
+    };
+    LayoutTargets layoutTargets;
     float smoothedRangeLow = 20.0f;
     float smoothedRangeHigh = 20000.0f;
     float designedRangeLow = 20.0f;

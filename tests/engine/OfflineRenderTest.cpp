@@ -169,22 +169,22 @@ struct Bounce
     std::vector<LatencyReports::Report> reports;
 };
 
-// A bounce as a host renders it: offline, in 512-sample blocks, setUp
-// applied before the preparation, beforeBlock (processor, block) moving the
-// parameters as automation does. Every design of the linear path takes designDelayMs
-// longer, as on a slow machine.
+// A bounce of 1.5 s of noise as a host renders it: offline, in 512-sample
+// blocks, setUp applied before the preparation, beforeBlock (processor,
+// block) moving the parameters as automation does. Every design of the
+// linear path takes designDelayMs longer, as on a slow machine.
 Bounce bounce (const ParameterValues& setUp, const std::function<void (ZelTovinAudioProcessor&, int)>& beforeBlock,
-               int designDelayMs)
+               int designDelayMs, double sampleRate = rate)
 {
     ZelTovinAudioProcessor p;
     p.engine.linearPath.designer.designDelayMs = designDelayMs;
     p.setNonRealtime (true);
     applySettings (p, setUp);
-    p.prepareToPlay (rate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
     LatencyReports latency;
     p.addListener (&latency);
 
-    Bounce result { noiseBuffer (2, (int) rate * 3 / 2, 29), {} };
+    Bounce result { noiseBuffer (2, (int) sampleRate * 3 / 2, 29), {} };
     juce::MidiBuffer midi;
     for (int pos = 0; pos < result.output.getNumSamples(); pos += blockSize)
     {
@@ -244,6 +244,88 @@ INSTANTIATE_TEST_SUITE_P (Processor, AutomatedOfflineBounce, testing::ValuesIn (
 
 namespace
 {
+// A crossover automated to a new value at one block, with linear phase on.
+struct StepCase
+{
+    const char* name;
+    double rate;
+    int quality;
+    float crossovers[3];
+    float stepTo;                 // the new value of crossover 2
+    ParameterValues earlierStep;  // automated at 0.8 s in both bounces
+};
+
+const StepCase stepCases[] = {
+    { "At8kHzHigh", 8000.0, 1, { 200.0f, 800.0f, 2000.0f }, 1500.0f, {} },
+    { "At48kHzHigh", 48000.0, 1, { 200.0f, 1000.0f, 5000.0f }, 2000.0f, {} },
+    { "At48kHzLowLatency", 48000.0, 0, { 200.0f, 1000.0f, 5000.0f }, 2000.0f, {} },
+    { "At192kHzHigh", 192000.0, 1, { 200.0f, 1000.0f, 5000.0f }, 2000.0f, {} },
+    { "At48kHzSoonAfterAnotherStep", 48000.0, 1, { 200.0f, 1000.0f, 5000.0f }, 2000.0f, { { "xover3", 6000.0f } } },
+    { "At8kHzSoonAfterAnotherStep", 8000.0, 1, { 200.0f, 800.0f, 2000.0f }, 1500.0f, { { "xover3", 2500.0f } } },
+};
+
+std::string stepName (const testing::TestParamInfo<StepCase>& info) { return info.param.name; }
+void PrintTo (const StepCase& c, std::ostream* out) { *out << c.name; }
+
+// The first sample at which two renders differ; their length when none does.
+int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            if (! juce::exactlyEqual (a.getSample (ch, i), b.getSample (ch, i)))
+                return i;
+    return a.getNumSamples();
+}
+
+class OfflineLayoutStep : public testing::TestWithParam<StepCase>
+{
+};
+} // namespace
+
+// Rendering offline with linear phase, crossover 2 steps at the first block
+// after 1 s: the bounce departs from the one without the step within 50 ms
+// of it, also soon after an earlier step, and is the same however long each
+// design takes.
+TEST_P (OfflineLayoutStep, LandsWithin50msAtAnyDesignSpeed)
+{
+    const auto& c = GetParam();
+    const ParameterValues setUp = { { "split", 1.0f },
+                                    { "xover1", c.crossovers[0] },
+                                    { "xover2_on", 1.0f },
+                                    { "xover2", c.crossovers[1] },
+                                    { "xover3_on", 1.0f },
+                                    { "xover3", c.crossovers[2] },
+                                    { "width", 150.0f },
+                                    { "s2_width", 170.0f },
+                                    { "s2_mono", 0.0f },
+                                    { "linear_phase", 1.0f },
+                                    { "linear_quality", (float) c.quality } };
+    const int earlierBlock = (int) std::ceil (0.8 * c.rate / blockSize);
+    const int stepBlock = (int) std::ceil (c.rate / blockSize);
+    const auto automation = [&c, earlierBlock, stepBlock] (bool withStep) {
+        return [&c, earlierBlock, stepBlock, withStep] (ZelTovinAudioProcessor& p, int block) {
+            if (block == earlierBlock)
+                applySettings (p, c.earlierStep);
+            if (withStep && block == stepBlock)
+                setParam (p, "xover2", c.stepTo);
+        };
+    };
+
+    const auto still = bounce (setUp, automation (false), 0, c.rate);
+    const auto stepped = bounce (setUp, automation (true), 0, c.rate);
+    const int stepSample = stepBlock * blockSize;
+    const int departure = firstDifference (still.output, stepped.output);
+    EXPECT_GE (departure, stepSample);
+    EXPECT_LE (departure - stepSample, (int) (0.05 * c.rate)) << "samples after the step";
+    EXPECT_TRUE (identical (stepped.output, bounce (setUp, automation (true), 0, c.rate).output));
+    EXPECT_TRUE (identical (stepped.output, bounce (setUp, automation (true), slowDesignMs, c.rate).output))
+        << "slow designs";
+}
+
+INSTANTIATE_TEST_SUITE_P (Processor, OfflineLayoutStep, testing::ValuesIn (stepCases), stepName);
+
+namespace
+{
 // A linear-phase change that arrives with the parameters of one block, as a
 // host's automation sends it.
 struct SwitchCase
@@ -253,15 +335,19 @@ struct SwitchCase
     int block;              // the block whose parameters change
     ParameterValues change; // what changes
     int latency;            // reported after the change, at 48 kHz
-    int silence;            // the longest silence after the change: the new delay, or the old path's last control chunk
+    int silence;            // the longest silence after the change: the new delay and the old path's last control chunk
 };
+
+// The old path's fade ends within a control chunk; the new one fades in from
+// its first delayed sample.
+constexpr int chunk = 32;
 
 const SwitchCase switchCases[] = {
     { "OnInTheFirstBlock", {}, 0, { { "linear_phase", 1.0f }, { "linear_quality", 1.0f } }, 4223, 4223 },
-    { "OnMidRender", {}, 40, { { "linear_phase", 1.0f }, { "linear_quality", 1.0f } }, 4223, 4223 },
-    { "LowLatencyOnMidRender", {}, 40, { { "linear_phase", 1.0f } }, 1151, 1151 },
-    { "QualityMidRender", { { "linear_phase", 1.0f } }, 40, { { "linear_quality", 1.0f } }, 4223, 4223 },
-    { "OffMidRender", { { "linear_phase", 1.0f } }, 40, { { "linear_phase", 0.0f } }, 0, 32 },
+    { "OnMidRender", {}, 40, { { "linear_phase", 1.0f }, { "linear_quality", 1.0f } }, 4223, 4223 + chunk },
+    { "LowLatencyOnMidRender", {}, 40, { { "linear_phase", 1.0f } }, 1151, 1151 + chunk },
+    { "QualityMidRender", { { "linear_phase", 1.0f } }, 40, { { "linear_quality", 1.0f } }, 4223, 4223 + chunk },
+    { "OffMidRender", { { "linear_phase", 1.0f } }, 40, { { "linear_phase", 0.0f } }, 0, chunk },
 };
 
 std::string switchName (const testing::TestParamInfo<SwitchCase>& info) { return info.param.name; }
@@ -276,7 +362,8 @@ class OfflineLinearSwitch : public testing::TestWithParam<SwitchCase>
 
 // Offline, the block that brings the change applies it: the new latency is
 // reported once, by that block; the render is the same however long the
-// designs take; and no stretch of silence is longer than the new latency.
+// designs take; and no stretch of silence is longer than the new latency and
+// one control chunk.
 TEST_P (OfflineLinearSwitch, TakesEffectInItsBlockAtAnyDesignSpeed)
 {
     const auto& c = GetParam();

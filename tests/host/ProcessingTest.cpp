@@ -10,6 +10,7 @@
 using tovin::test::apply;
 using tovin::test::latencyTimeoutMs;
 using tovin::test::longestSilence;
+using tovin::test::OfflineRendering;
 using tovin::test::SharedPlugin;
 
 namespace
@@ -218,17 +219,6 @@ TEST_F (HostProcessing, WidensMonoNoiseToTheTargetAngle)
         ASSERT_NEAR (inPhase.getSample (0, i) + inPhase.getSample (1, i), 2.0f * noise.getSample (0, i), 1e-5f) << i;
 }
 
-namespace
-{
-// The host renders offline (a bounce, a freeze, tovin-host) while in scope.
-struct OfflineRendering
-{
-    explicit OfflineRendering (juce::AudioPluginInstance& p) : plugin (p) { plugin.setNonRealtime (true); }
-    ~OfflineRendering() { plugin.setNonRealtime (false); }
-    juce::AudioPluginInstance& plugin;
-};
-} // namespace
-
 // Rendering offline, the plug-in takes the time the linear path's filters
 // need: the render keeps its start however fast the machine is; bypassed, it
 // is the input.
@@ -315,7 +305,8 @@ SwitchedRender renderSwitchingOn (host::PluginHost& plugin, int switchBlock)
 // Rendering offline, "Linear phase" turned on by the parameter changes of a
 // block, the first or one mid-render, as a host's automation sends them: the
 // plug-in's latency changes once, with that block, and reaches the host once;
-// no silence is longer than the new latency; two renders are the same.
+// no silence is longer than the new latency and one control chunk (the old
+// path's fade ends within one); two renders are the same.
 TEST_F (HostProcessing, OfflineLinearPhaseSwitchedOnByAutomation)
 {
     for (const int switchBlock : { 0, 40 })
@@ -325,7 +316,7 @@ TEST_F (HostProcessing, OfflineLinearPhaseSwitchedOnByAutomation)
         EXPECT_EQ (first.latencyChanges, std::vector<int> { switchBlock });
         EXPECT_EQ (first.hostReports, 1);
         EXPECT_EQ (plugin->latency(), 4223);
-        EXPECT_LE (longestSilence (first.output), 4223);
+        EXPECT_LE (longestSilence (first.output), 4223 + 32) << "the latency and one control chunk";
 
         const auto second = renderSwitchingOn (*plugin, switchBlock);
         for (int ch = 0; ch < 2; ++ch)

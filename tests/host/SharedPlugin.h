@@ -43,6 +43,16 @@ inline void apply (host::PluginHost& plugin, const std::vector<std::string>& set
     }
 }
 
+// The host renders offline (a bounce, a freeze, tovin-host) while in scope.
+struct OfflineRendering
+{
+    explicit OfflineRendering (juce::AudioPluginInstance& p) : plugin (p) { plugin.setNonRealtime (true); }
+    ~OfflineRendering() { plugin.setNonRealtime (false); }
+    OfflineRendering (const OfflineRendering&) = delete;
+    OfflineRendering& operator= (const OfflineRendering&) = delete;
+    juce::AudioPluginInstance& plugin;
+};
+
 // A suite whose tests share one loaded Tovin.vst3 (loading takes a while).
 // Every test starts from default parameters, stereo in and out, settled at
 // 48 kHz in blocks of 512.
