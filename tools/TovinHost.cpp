@@ -31,7 +31,7 @@ constexpr auto usage = R"(usage: tovin-host [options]
                      float samples, one or two channels (default: a generated
                      4 s stereo test signal)
   --out FILE         output WAV, 32-bit float (default: tovin-out.wav); a new
-                     or a regular file
+                     or a regular file other than the input
   --rate HZ          processing sample rate, 8000 to 768000 (default: the
                      input's, or 48000); the samples are not resampled
   --block N          block size (default: 512)
@@ -55,7 +55,9 @@ the arguments and --set texts, 1 for the plug-in and the files. Errors:
     to 768000 Hz. Only the "fmt " and "data" chunks are read; other chunks
     (metadata) are skipped unread;
   - an output that is not a new or a regular file (a folder, a FIFO, a
-    device), or that cannot be written (a full disk, a file-size limit):
+    device), that is the input file however its path spells it (through a
+    hard link or a linked folder; a symbolic link to the input is itself
+    replaced), or that cannot be written (a full disk, a file-size limit):
     every write, the final flush and the close are checked. The output is
     written to a temporary file beside it (.tovin-host-<hex>.tmp) and
     replaced only once the render has succeeded; on failure, or when SIGINT,
@@ -260,6 +262,10 @@ int run (const Options& options)
     if (const auto result = input.open (options); result.failed())
         return fail (result.getErrorMessage(), 1);
     const double sampleRate = options.sampleRate > 0.0 ? options.sampleRate : input.sampleRate();
+
+    // Rendering a file onto itself would lose it.
+    if (input.isFile() && host::replaces (options.output, options.input))
+        return fail ("cannot write " + options.output.getFullPathName() + ": it is the same file as the input", 1);
 
     host::WavWriter output;
     if (const auto result = output.open (options.output, sampleRate, 2, input.length()); result.failed())

@@ -192,11 +192,12 @@ Run runTool (const std::vector<std::string>& args, const juce::File& dir, void (
     return finishTool (startTool (args, dir, inChild), dir);
 }
 
-// Files in dir that neither the test nor the finished tool made: temporary
-// files left behind.
-std::vector<std::string> strayFiles (const juce::File& dir)
+// Files in dir that neither the test (the usual names, and those it names in
+// made) nor the finished tool made: temporary files left behind.
+std::vector<std::string> strayFiles (const juce::File& dir, const juce::StringArray& made = {})
 {
-    const juce::StringArray known { "in.wav", "out.wav", "plain.wav", "stdout.txt", "stderr.txt", "fifo", "device" };
+    juce::StringArray known { "in.wav", "out.wav", "plain.wav", "stdout.txt", "stderr.txt", "fifo", "device" };
+    known.addArray (made);
     std::vector<std::string> stray;
     for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFilesAndDirectories))
         if (! known.contains (entry.getFile().getFileName()))
@@ -733,6 +734,84 @@ TEST_P (RendererSetText, SetsOneNumberOrRefusesTheText)
 
 INSTANTIATE_TEST_SUITE_P (Tool, RendererSetText, testing::ValuesIn (setTexts),
                           [] (const testing::TestParamInfo<SetText>& testCase) { return std::string (testCase.param.name); });
+
+namespace
+{
+// A link the test makes in its folder.
+struct Link
+{
+    const char* name;
+    const char* target;
+    bool hard; // false: a symbolic link, holding target as written
+};
+
+struct SameFile
+{
+    const char* name;
+    std::optional<Link> link;
+    const char* in;
+    const char* out;
+    bool refused; // false: the output is written, the input untouched
+};
+
+constexpr SameFile sameFiles[] = {
+    { "SamePath", std::nullopt, "in.wav", "in.wav", true },
+    { "HardLinkToTheInput", Link { "hard.wav", "in.wav", true }, "in.wav", "hard.wav", true },
+    { "InputThroughALinkedFolder", Link { "linked", ".", false }, "in.wav", "linked/in.wav", true },
+    { "OutputIsTheFileTheInputLinksTo", Link { "link.wav", "in.wav", false }, "link.wav", "in.wav", true },
+    { "LinkToTheInput", Link { "link.wav", "in.wav", false }, "in.wav", "link.wav", false },
+};
+
+void PrintTo (const SameFile& sameFile, std::ostream* os)
+{
+    *os << sameFile.name;
+}
+
+class RendererSameFile : public RendererRun, public testing::WithParamInterface<SameFile>
+{
+};
+} // namespace
+
+// An output that is the input file, however its path spells it, is refused
+// and the input kept; a symbolic link to the input is itself replaced.
+TEST_P (RendererSameFile, NeverReplacesTheInput)
+{
+    const auto& c = GetParam();
+    const auto in = dir.getChildFile ("in.wav");
+    writeWav (in, WavSpec());
+    juce::MemoryBlock original;
+    ASSERT_TRUE (in.loadFileAsData (original));
+    juce::StringArray made;
+    if (const auto& link = c.link)
+    {
+        const auto name = path (link->name);
+        ASSERT_EQ (link->hard ? ::link (path (link->target).c_str(), name.c_str()) : ::symlink (link->target, name.c_str()), 0);
+        made.add (link->name);
+    }
+
+    const auto run = runTool ({ "--in", path (c.in), "--out", path (c.out) }, dir);
+    ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
+    juce::MemoryBlock kept;
+    EXPECT_TRUE (in.loadFileAsData (kept) && kept == original) << "the input is untouched";
+    EXPECT_EQ (strayFiles (dir, made), std::vector<std::string>());
+
+    if (c.refused)
+    {
+        EXPECT_EQ (run.exitCode, 1) << run.out << run.err;
+        const auto lines = messages (run);
+        ASSERT_EQ (lines.size(), 1u) << run.err;
+        EXPECT_NE (lines[0].find ("it is the same file as the input"), std::string::npos) << lines[0];
+        return;
+    }
+    EXPECT_EQ (run.exitCode, 0) << run.out << run.err;
+    struct stat status {};
+    ASSERT_EQ (::lstat (path (c.out).c_str(), &status), 0);
+    EXPECT_TRUE (S_ISREG (status.st_mode)) << "the output replaces the link";
+    EXPECT_EQ (readOutput (dir.getChildFile (c.out)).frames, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P (Tool, RendererSameFile, testing::ValuesIn (sameFiles),
+                          [] (const testing::TestParamInfo<SameFile>& testCase) { return std::string (testCase.param.name); });
 
 namespace
 {

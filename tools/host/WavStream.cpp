@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #if JUCE_WINDOWS
  #ifndef NOMINMAX
@@ -18,6 +21,7 @@
  #include <io.h>
 #else
  #include <csignal>
+ #include <sys/stat.h>
  #include <unistd.h>
 #endif
 
@@ -209,6 +213,42 @@ NativePath nativePath (const juce::File& file)
 }
 #endif
 
+#if JUCE_WINDOWS
+// What tells a file apart from every other: its volume's serial number and its
+// index on the volume.
+using FileIdentity = std::tuple<DWORD, DWORD, DWORD>;
+#else
+// What tells a file apart from every other: its device and inode.
+using FileIdentity = std::pair<dev_t, ino_t>;
+#endif
+
+// The identity of what a path names, if anything; with followLink false, of a
+// symbolic link itself rather than of the file it leads to.
+std::optional<FileIdentity> identityOf (const juce::File& file, bool followLink)
+{
+#if JUCE_WINDOWS
+    DWORD flags = FILE_FLAG_BACKUP_SEMANTICS; // opens a folder too
+    if (! followLink)
+        flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+    const auto handle = CreateFileW (nativePath (file).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information {};
+    const bool known = GetFileInformationByHandle (handle, &information) != 0;
+    CloseHandle (handle);
+    if (! known)
+        return std::nullopt;
+    return FileIdentity { information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow };
+#else
+    struct stat status {};
+    const auto path = nativePath (file);
+    if ((followLink ? ::stat (path.c_str(), &status) : ::lstat (path.c_str(), &status)) != 0)
+        return std::nullopt;
+    return FileIdentity { status.st_dev, status.st_ino };
+#endif
+}
+
 // The file the handler removes: written before the handler is armed.
 NativePath::value_type removalPath[4096];
 std::atomic<bool> removalArmed { false };
@@ -280,6 +320,12 @@ extern "C" void removeAndEnd (int signalNumber)
 }
 #endif
 } // namespace
+
+bool replaces (const juce::File& output, const juce::File& file)
+{
+    const auto replaced = identityOf (output, false);
+    return replaced.has_value() && replaced == identityOf (file, true);
+}
 
 juce::Result WavReader::open (const juce::File& file)
 {

@@ -51,6 +51,13 @@ private:
 // (needed once the data passes the 4 GB a RIFF header can state).
 juce::MemoryBlock floatWavHeader (double sampleRate, int numChannels, juce::int64 numFrames, bool rf64);
 
+// Whether writing output would replace file: whether both name the same file
+// (the same device and inode; on Windows volume and file index), however
+// their paths spell it: through a hard link or a linked folder too. An
+// output that is a symbolic link is itself replaced, so the link is compared,
+// not the file it leads to.
+bool replaces (const juce::File& output, const juce::File& file);
+
 class WavWriter
 {
 public:
