@@ -64,6 +64,9 @@ the arguments and --set texts, 1 for the plug-in and the files. Errors:
     SIGTERM or SIGHUP (on Windows Ctrl+C, Ctrl+Break or closing the console)
     ends the render, the temporary file is removed;
   - an input or output whose name is too long for the file system.
+Outside Windows, an output that replaces a file gets that file's permissions
+(through a symbolic link, those of the file it leads to); a new file gets the
+default ones.
 A header that claims more audio than the file holds renders what the file
 holds, with a warning. Non-finite input samples (NaN, Inf) play as silence
 and are counted in the report.

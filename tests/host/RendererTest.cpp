@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -812,6 +813,82 @@ TEST_P (RendererSameFile, NeverReplacesTheInput)
 
 INSTANTIATE_TEST_SUITE_P (Tool, RendererSameFile, testing::ValuesIn (sameFiles),
                           [] (const testing::TestParamInfo<SameFile>& testCase) { return std::string (testCase.param.name); });
+
+namespace
+{
+struct ReplacedMode
+{
+    const char* name;
+    std::optional<mode_t> before; // the target's; none: there is no target yet
+    bool throughLink;             // the output is a symbolic link to the target
+    mode_t after;                 // the output's
+};
+
+constexpr ReplacedMode replacedModes[] = {
+    { "NewFile", std::nullopt, false, 0644 },
+    { "PrivateFile", 0600, false, 0600 },
+    { "GroupWritableFile", 0660, false, 0660 },
+    { "LinkToAPrivateFile", 0600, true, 0600 },
+};
+
+void PrintTo (const ReplacedMode& mode, std::ostream* os)
+{
+    *os << mode.name;
+}
+
+// A mode's permission bits in octal, as chmod takes them.
+std::string octal (mode_t mode)
+{
+    char text[8];
+    std::snprintf (text, sizeof (text), "%04o", (unsigned) (mode & 07777));
+    return text;
+}
+
+// Runs in the child: the usual mask, under which a new file gets 0644.
+void usualMask()
+{
+    ::umask (022);
+}
+
+class RendererReplacedMode : public RendererRun, public testing::WithParamInterface<ReplacedMode>
+{
+};
+} // namespace
+
+// The output gets the permissions of the file it replaces (through a link,
+// of the file the link leads to): a private file stays private. A new one
+// gets the default permissions.
+TEST_P (RendererReplacedMode, KeepsThePermissionsOfTheFileItReplaces)
+{
+    const auto& c = GetParam();
+    writeWav (dir.getChildFile ("in.wav"), WavSpec());
+    const auto target = dir.getChildFile (c.throughLink ? "held.wav" : "out.wav");
+    if (c.before.has_value())
+    {
+        ASSERT_TRUE (target.replaceWithText ("what it held"));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), *c.before), 0);
+    }
+    if (c.throughLink)
+    {
+        ASSERT_EQ (::symlink ("held.wav", path ("out.wav").c_str()), 0);
+    }
+
+    const auto run = runTool ({ "--in", path ("in.wav"), "--out", path ("out.wav") }, dir, usualMask);
+    ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
+    EXPECT_EQ (run.exitCode, 0) << run.out << run.err;
+    struct stat status {};
+    ASSERT_EQ (::lstat (path ("out.wav").c_str(), &status), 0);
+    EXPECT_TRUE (S_ISREG (status.st_mode));
+    EXPECT_EQ (octal (status.st_mode), octal (c.after));
+    EXPECT_EQ (readOutput (dir.getChildFile ("out.wav")).frames, 1000);
+    if (c.throughLink)
+    {
+        EXPECT_EQ (target.loadFileAsString(), "what it held");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Tool, RendererReplacedMode, testing::ValuesIn (replacedModes),
+                          [] (const testing::TestParamInfo<ReplacedMode>& testCase) { return std::string (testCase.param.name); });
 
 namespace
 {

@@ -465,7 +465,8 @@ juce::Result WavWriter::open (const juce::File& file, double sampleRate, int num
 {
     target = file;
     juce::String problem;
-    const auto type = statusOf (file, problem).type();
+    const auto status = statusOf (file, problem);
+    const auto type = status.type();
     if (type == std::filesystem::file_type::none)
         return failure (problem);
     if (type == std::filesystem::file_type::directory)
@@ -491,6 +492,14 @@ juce::Result WavWriter::open (const juce::File& file, double sampleRate, int num
     out.reset (openForWriting (temporary->getFile(), reason));
     if (out == nullptr)
         return failure (reason);
+#if ! JUCE_WINDOWS
+    // The replacement gets the permissions of the file it replaces (through a
+    // link, of the file the link leads to), so a private file stays private;
+    // a new file keeps the default ones.
+    const auto permissions = status.permissions() & std::filesystem::perms::all;
+    if (type == std::filesystem::file_type::regular && ::fchmod (::fileno (out.get()), (mode_t) permissions) != 0)
+        return failure (std::strerror (errno));
+#endif
 
     const auto header = floatWavHeader (rate, channels, numFrames, rf64);
     if (std::fwrite (header.getData(), 1, header.getSize(), out.get()) != header.getSize())
