@@ -232,6 +232,7 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
     {
         const std::lock_guard<std::mutex> lock (prepareMutex);
         designer.stop();
+        designCrew.stop();
 
         const Sizes s = sizesFor (newSampleRate, quality);
         sampleRate = newSampleRate;
@@ -385,15 +386,6 @@ void LinearPath::designFilters (const Layout& layout, Filters& filters, int thre
     if (numBands < 1)
         return;
 
-    const int half = 2 * (halfLength + 1);
-    const Biquad highPass = butterworthHighPass (std::min (0.45 * sampleRate, layout.highPassHz), sampleRate);
-    std::vector<Complex> highPassSquared ((size_t) half + 1);
-    for (size_t k = 0; k <= (size_t) half; ++k)
-    {
-        const Complex h = sectionResponse (highPass, designTables.unitDelay[k]);
-        highPassSquared[k] = multiply (h, h);
-    }
-
     // The jobs: per band its band filters (even numbers) and its
     // decorrelators (odd numbers), but those whose inputs did not change.
     int jobs[2 * maxBands];
@@ -406,15 +398,28 @@ void LinearPath::designFilters (const Layout& layout, Filters& filters, int thre
             jobs[numJobs++] = 2 * b + 1;
     }
 
+    // The decorrelators' squared high-pass response at the design bins.
+    std::vector<Complex> highPassSquared;
+    if (std::any_of (jobs, jobs + numJobs, [] (int job) { return job % 2 == 1; }))
+    {
+        const auto half = 2 * ((size_t) halfLength + 1);
+        const Biquad highPass = butterworthHighPass (std::min (0.45 * sampleRate, layout.highPassHz), sampleRate);
+        highPassSquared.resize (half + 1);
+        for (size_t k = 0; k <= half; ++k)
+        {
+            const Complex h = sectionResponse (highPass, designTables.unitDelay[k]);
+            highPassSquared[k] = multiply (h, h);
+        }
+    }
+
     // The jobs are independent: each thread takes the next one not yet
     // taken, with scratch of its own.
     std::atomic<int> nextJob { 0 };
     std::atomic<bool> outOfMemory { false };
-    const auto runJobs = [&]
+    const auto runJobs = [&] (DesignScratch& scratch)
     {
         try
         {
-            DesignScratch scratch;
             scratch.spectrum.resize (4 * ((size_t) halfLength + 1));
             scratch.tapsA.resize ((size_t) firLength);
             scratch.tapsB.resize ((size_t) firLength);
@@ -433,28 +438,87 @@ void LinearPath::designFilters (const Layout& layout, Filters& filters, int thre
         }
     };
 
-    std::vector<std::thread> helpers;
-    helpers.reserve ((size_t) numJobs);
-    for (int i = 1; i < std::min (threads, numJobs); ++i)
+    if (threads > 1 && numJobs > 1)
     {
-        try
-        {
-            helpers.emplace_back (runJobs);
-        }
-        catch (const std::system_error&)
-        {
-            break; // no more threads to be had: the ones running take every job
-        }
+        designCrew.run (std::min (threads, numJobs) - 1, runJobs);
     }
-    runJobs();
-    for (auto& helper : helpers)
-        helper.join();
+    else
+    {
+        DesignScratch scratch;
+        runJobs (scratch);
+    }
     if (outOfMemory.load())
         throw std::bad_alloc();
 
     filters.designRate = sampleRate;
     filters.designHalfLength = halfLength;
     filters.designPartitionSize = partitionSize;
+}
+
+void LinearPath::DesignCrew::run (int helpers, const Task& newTask)
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        while ((int) threads.size() < helpers)
+        {
+            scratch.push_back (std::make_unique<DesignScratch>());
+            try
+            {
+                threads.emplace_back ([this, index = threads.size()] { loop (index); });
+            }
+            catch (const std::system_error&)
+            {
+                scratch.pop_back();
+                break; // no more threads to be had: the ones there take every job
+            }
+        }
+        task = &newTask;
+        taking = running = std::min (helpers, (int) threads.size());
+        ++round;
+    }
+    wake.notify_all();
+
+    newTask (callerScratch);
+
+    std::unique_lock<std::mutex> lock (mutex);
+    finished.wait (lock, [this] { return running == 0; });
+    task = nullptr;
+}
+
+void LinearPath::DesignCrew::loop (size_t index)
+{
+    unsigned seen = 0;
+    std::unique_lock<std::mutex> lock (mutex);
+    for (;;)
+    {
+        wake.wait (lock, [&] { return stopping || round != seen; });
+        if (stopping)
+            return;
+        seen = round;
+        if ((int) index >= taking)
+            continue;
+
+        const Task* current = task;
+        lock.unlock();
+        (*current) (*scratch[index]);
+        lock.lock();
+        if (--running == 0)
+            finished.notify_one();
+    }
+}
+
+void LinearPath::DesignCrew::stop() noexcept
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    for (auto& t : threads)
+        t.join();
+    threads.clear();
+    scratch.clear();
+    stopping = false;
 }
 
 bool LinearPath::sameBandShape (const Layout& a, const Layout& b, int band)
@@ -481,8 +545,9 @@ void LinearPath::partitionPair (DesignScratch& scratch, Spectrum& targetA, Spect
     const auto bins = (size_t) p + 1;
     auto& transformFrame = scratch.partitionFrame;
     transformFrame.resize (2 * (size_t) p);
-    targetA.assign (bins * (size_t) numPartitions, {});
-    targetB.assign (bins * (size_t) numPartitions, {});
+    // Every bin is written below: no need to clear them first.
+    targetA.resize (bins * (size_t) numPartitions);
+    targetB.resize (bins * (size_t) numPartitions);
     for (int part = 0; part < numPartitions; ++part)
     {
         std::fill (transformFrame.begin(), transformFrame.end(), Complex {});

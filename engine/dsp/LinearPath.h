@@ -9,6 +9,7 @@
 #include <complex>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -269,6 +270,48 @@ public:
         std::vector<std::complex<double>> thirdOctave[numThirdOctaveBands];
     };
 
+    // Scratch of one thread's band designs.
+    struct DesignScratch
+    {
+        std::vector<std::complex<double>> spectrum, partitionFrame;
+        std::vector<double> tapsA, tapsB;
+    };
+
+    // Threads that run a design's jobs beside the worker thread, kept with
+    // their scratch from one design to the next. Used by the worker only.
+    class DesignCrew
+    {
+    public:
+        using Task = std::function<void (DesignScratch&)>; // must not throw
+
+        DesignCrew() = default;
+        DesignCrew (const DesignCrew&) = delete;
+        DesignCrew& operator= (const DesignCrew&) = delete;
+        ~DesignCrew() { stop(); }
+
+        // Runs task on the calling thread and on up to helpers more threads,
+        // each with scratch of its own, and returns once all have returned.
+        // Threads are started as needed; when no more can be had, fewer run.
+        void run (int helpers, const Task& task);
+
+        // Ends and joins the threads and frees their scratch. Never throws.
+        void stop() noexcept;
+
+    private:
+        void loop (size_t index);
+
+        std::vector<std::thread> threads;
+        std::vector<std::unique_ptr<DesignScratch>> scratch; // one per thread
+        DesignScratch callerScratch;
+        std::mutex mutex;
+        std::condition_variable wake, finished;
+        const Task* task = nullptr;
+        unsigned round = 0;  // bumped by every run
+        int taking = 0;      // threads that take part in the current round
+        int running = 0;     // of those, the ones not finished yet
+        bool stopping = false;
+    };
+
     double sampleRate = 48000.0;
     double quadratureSign = 1.0;
     int partitionSize = 128;
@@ -309,6 +352,7 @@ public:
     std::atomic<bool> designInParallel { false }; // read by the design job
     bool remixWithoutFade = true;
     std::mutex prepareMutex; // never taken by the audio thread
+    mutable DesignCrew designCrew; // stopped after the worker that uses it
     DesignWorker designer;   // last: stopped before anything it reads goes away
 
 private:
@@ -320,13 +364,6 @@ private:
     // Bounded: after a wait that timed out it waits no more until a set
     // arrives again, so a worker that cannot design never stalls a render for long.
     void waitForDesign (const Layout& layout) noexcept;
-
-    // Scratch of one thread's band designs.
-    struct DesignScratch
-    {
-        std::vector<std::complex<double>> spectrum, partitionFrame;
-        std::vector<double> tapsA, tapsB;
-    };
 
     // One band's band and quadrature filters; its two decorrelators, given
     // their squared high-pass response at the design bins.

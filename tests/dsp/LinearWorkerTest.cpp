@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -296,4 +299,90 @@ TEST (LinearWorker, PrepareAndDestroyAHundredTimes)
         if (i % 2 == 0)
             std::this_thread::sleep_for (1ms); // destroyed during a design
     }
+}
+
+namespace
+{
+// Five bands as a split asks for them, with decorrelator weights that differ
+// from band to band.
+LinearPath::Layout fiveBands()
+{
+    LinearPath::Layout layout;
+    layout.numBands = 5;
+    const double edges[] = { 30.0, 400.0, 2000.0, 6000.0 };
+    std::copy (std::begin (edges), std::end (edges), layout.edges);
+    for (int b = 1; b < layout.numBands; ++b)
+        for (int i = 0; i < wdsp::numThirdOctaveBands; ++i)
+            layout.weights[b][i] = (i % 2 == 0 ? 1.0 : -1.0) * (double) ((i + 3 * b) % 7) / 7.0;
+    layout.highPassHz = 12.0;
+    return layout;
+}
+
+void expectSameSets (const LinearPath::Filters& a, const LinearPath::Filters& b)
+{
+    ASSERT_EQ (a.layout.numBands, b.layout.numBands);
+    for (int band = 0; band < a.layout.numBands; ++band)
+    {
+        EXPECT_EQ (a.bandSpectra[band], b.bandSpectra[band]) << "band " << band;
+        EXPECT_EQ (a.quadratureSpectra[band], b.quadratureSpectra[band]) << "band " << band;
+        EXPECT_EQ (a.decorrEvenSpectra[band], b.decorrEvenSpectra[band]) << "band " << band;
+        EXPECT_EQ (a.decorrOddSpectra[band], b.decorrOddSpectra[band]) << "band " << band;
+    }
+}
+
+struct LayoutChange
+{
+    const char* name;
+    void (*change) (LinearPath::Layout&);
+};
+
+const LayoutChange layoutChanges[] = {
+    { "CrossoverMoved", [] (LinearPath::Layout& l) { l.edges[2] = 2500.0; } },
+    { "WeightsOfOneBandChanged", [] (LinearPath::Layout& l) { l.weights[3][6] = 0.25; } },
+    { "HighPassMoved", [] (LinearPath::Layout& l) { l.highPassHz = 240.0; } },
+    { "BandAdded", [] (LinearPath::Layout& l) { l.edges[4] = 12000.0; l.numBands = 6; } },
+    { "BandRemoved", [] (LinearPath::Layout& l) { l.numBands = 4; } },
+    { "Unchanged", [] (LinearPath::Layout&) {} },
+};
+
+std::string changeName (const testing::TestParamInfo<LayoutChange>& info) { return info.param.name; }
+void PrintTo (const LayoutChange& c, std::ostream* out) { *out << c.name; }
+
+class LinearRedesign : public testing::TestWithParam<LayoutChange>
+{
+};
+} // namespace
+
+// A set designed again for a changed layout keeps the bands whose inputs did
+// not change and designs the others on several threads: it is the set a
+// design from nothing on one thread gives, bit for bit.
+TEST_P (LinearRedesign, EqualsAFreshDesignOnOneThread)
+{
+    LinearPath path;
+    ASSERT_TRUE (path.prepare (48000.0, 0));
+    auto changed = fiveBands();
+    GetParam().change (changed);
+
+    LinearPath::Filters redesigned, fresh;
+    path.designFilters (fiveBands(), redesigned, 8);
+    path.designFilters (changed, redesigned, 8);
+    path.designFilters (changed, fresh, 1);
+    expectSameSets (redesigned, fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P (LinearWorker, LinearRedesign, testing::ValuesIn (layoutChanges), changeName);
+
+// A set designed at another preparation keeps nothing: a path at another
+// rate designs every band of the same layout anew.
+TEST (LinearWorker, ASetFromAnotherPreparationIsDesignedAnew)
+{
+    LinearPath at48, at44;
+    ASSERT_TRUE (at48.prepare (48000.0, 0));
+    ASSERT_TRUE (at44.prepare (44100.0, 0));
+
+    LinearPath::Filters reused, fresh;
+    at48.designFilters (fiveBands(), reused, 4);
+    at44.designFilters (fiveBands(), reused, 4);
+    at44.designFilters (fiveBands(), fresh, 1);
+    expectSameSets (reused, fresh);
 }
