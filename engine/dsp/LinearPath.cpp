@@ -144,7 +144,7 @@ void LinearPath::DesignWorker::wake() noexcept
     try
     {
         const std::lock_guard<std::mutex> lock (wakeMutex);
-        wakeRequested = true;
+        wakeRequested.store (true);
     }
     catch (const std::system_error&)
     {
@@ -155,6 +155,12 @@ void LinearPath::DesignWorker::wake() noexcept
 
 void LinearPath::DesignWorker::waitForPublished (std::chrono::microseconds limit) noexcept
 {
+    // A design offline takes about a millisecond: look out for it before
+    // going to sleep, since being woken takes a good part of that.
+    const auto until = std::chrono::steady_clock::now() + std::min (limit, std::chrono::microseconds (2000));
+    while ((exchangeState.load() & 4) == 0 && running.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+
     try
     {
         std::unique_lock<std::mutex> lock (publishMutex);
@@ -181,6 +187,7 @@ void LinearPath::DesignWorker::run()
 {
     Layout layout;
     unsigned lastSeen = 0;
+    auto lookOutUntil = std::chrono::steady_clock::now();
 
     while (running.load())
     {
@@ -198,9 +205,15 @@ void LinearPath::DesignWorker::run()
 
         if (! fresh)
         {
+            // Offline, requests come in quick succession: look out for the
+            // next one for a moment after a design before going to sleep.
+            while (offline.load() && ! wakeRequested.load() && running.load()
+                   && std::chrono::steady_clock::now() < lookOutUntil)
+                std::this_thread::yield();
+
             std::unique_lock<std::mutex> lock (wakeMutex);
-            wakeCondition.wait_for (lock, std::chrono::milliseconds (4), [this] { return wakeRequested; });
-            wakeRequested = false;
+            wakeCondition.wait_for (lock, std::chrono::milliseconds (4), [this] { return wakeRequested.load(); });
+            wakeRequested.store (false);
             continue;
         }
 
@@ -216,6 +229,7 @@ void LinearPath::DesignWorker::run()
                 const std::lock_guard<std::mutex> lock (publishMutex);
             }
             publishCondition.notify_all();
+            lookOutUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds (2);
         }
         catch (const std::bad_alloc&)
         {
@@ -306,7 +320,7 @@ LinearPath::Job LinearPath::designJob()
     // Offline the render waits for the design, so every core may work on it;
     // in real time one thread, which leaves the host's audio threads alone.
     return [this] (const Layout& layout, Filters& filters) {
-        const int threads = designInParallel.load() ? (int) std::thread::hardware_concurrency() : 1;
+        const int threads = designer.offline.load() ? (int) std::thread::hardware_concurrency() : 1;
         designFilters (layout, filters, threads);
     };
 }
@@ -474,7 +488,7 @@ void LinearPath::DesignCrew::run (int helpers, const Task& newTask)
         }
         task = &newTask;
         taking = running = std::min (helpers, (int) threads.size());
-        ++round;
+        round.fetch_add (1);
     }
     wake.notify_all();
 
@@ -488,13 +502,20 @@ void LinearPath::DesignCrew::run (int helpers, const Task& newTask)
 void LinearPath::DesignCrew::loop (size_t index)
 {
     unsigned seen = 0;
-    std::unique_lock<std::mutex> lock (mutex);
     for (;;)
     {
-        wake.wait (lock, [&] { return stopping || round != seen; });
-        if (stopping)
+        // A render offline asks for designs in quick succession: look out
+        // for the next round for a moment before going to sleep, since
+        // waking a sleeping thread takes longer than a design's job.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (2);
+        while (round.load() == seen && ! stopping.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+
+        std::unique_lock<std::mutex> lock (mutex);
+        wake.wait (lock, [&] { return stopping.load() || round.load() != seen; });
+        if (stopping.load())
             return;
-        seen = round;
+        seen = round.load();
         if ((int) index >= taking)
             continue;
 
@@ -511,14 +532,14 @@ void LinearPath::DesignCrew::stop() noexcept
 {
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        stopping = true;
+        stopping.store (true);
     }
     wake.notify_all();
     for (auto& t : threads)
         t.join();
     threads.clear();
     scratch.clear();
-    stopping = false;
+    stopping.store (false);
 }
 
 bool LinearPath::sameBandShape (const Layout& a, const Layout& b, int band)
@@ -676,7 +697,7 @@ void LinearPath::requestDesign (const Layout& layout) noexcept
 
 void LinearPath::followLayout (const Layout& layout, bool offline, bool targetsMoved) noexcept
 {
-    designInParallel.store (offline, std::memory_order_relaxed);
+    designer.offline.store (offline, std::memory_order_relaxed);
     if (! offline)
     {
         followingOffline = false;

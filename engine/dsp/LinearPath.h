@@ -123,12 +123,15 @@ public:
         // Tests: every design takes this many milliseconds longer, as on a
         // slow or busy machine.
         std::atomic<int> designDelayMs { 0 };
+        // The path follows a render offline: designs run on every core, and
+        // the worker looks out for the next request before going to sleep.
+        std::atomic<bool> offline { false };
 
     private:
         // Neither is ever taken by an audio thread in real time.
         std::mutex wakeMutex;
         std::condition_variable wakeCondition;
-        bool wakeRequested = false;
+        std::atomic<bool> wakeRequested { false }; // written under wakeMutex
         std::mutex publishMutex;
         std::condition_variable publishCondition;
 
@@ -306,10 +309,12 @@ public:
         std::mutex mutex;
         std::condition_variable wake, finished;
         const Task* task = nullptr;
-        unsigned round = 0;  // bumped by every run
-        int taking = 0;      // threads that take part in the current round
-        int running = 0;     // of those, the ones not finished yet
-        bool stopping = false;
+        // Written under the mutex; atomic so that a thread may look out for
+        // a new round without it.
+        std::atomic<unsigned> round { 0 }; // bumped by every run
+        std::atomic<bool> stopping { false };
+        int taking = 0;  // threads that take part in the current round
+        int running = 0; // of those, the ones not finished yet
     };
 
     double sampleRate = 48000.0;
@@ -349,7 +354,6 @@ public:
     bool targetsMovedSinceDesign = false;
     int samplesSinceDesign = 0;    // since the last offline design, up to offlineDesignStep()
     int designCredit = 0;          // samples, up to offlineDesignBurst steps
-    std::atomic<bool> designInParallel { false }; // read by the design job
     bool remixWithoutFade = true;
     std::mutex prepareMutex; // never taken by the audio thread
     mutable DesignCrew designCrew; // stopped after the worker that uses it
