@@ -169,9 +169,10 @@ public:
     Job designJob();
 
     // Worker thread (or any thread that owns filters): designs every band of
-    // the layout with this path's sizes, on up to threads threads (this one
-    // included). Allocates. The bands come out the same, bit for bit, on
-    // any number of threads.
+    // the layout with this path's sizes. Allocates. With threads > 1 the
+    // path's crew runs the jobs on up to threads threads (this one included),
+    // for one caller at a time: the worker. The bands come out the same, bit
+    // for bit, on any number of threads.
     void designFilters (const Layout& layout, Filters& filters, int threads = 1) const;
 
     // Magnitude of band b of a layout at f Hz: the band's fourth-order

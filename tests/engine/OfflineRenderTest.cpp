@@ -1,4 +1,5 @@
 #include "LinearPhaseFixture.h"
+#include "FirstDifference.h"
 #include "Silence.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+using tovin::test::firstDifference;
 using tovin::test::longestSilence;
 
 namespace
@@ -267,15 +269,6 @@ const StepCase stepCases[] = {
 std::string stepName (const testing::TestParamInfo<StepCase>& info) { return info.param.name; }
 void PrintTo (const StepCase& c, std::ostream* out) { *out << c.name; }
 
-// The first sample at which two renders differ; their length when none does.
-int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int i = 0; i < a.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            if (! juce::exactlyEqual (a.getSample (ch, i), b.getSample (ch, i)))
-                return i;
-    return a.getNumSamples();
-}
 
 class OfflineLayoutStep : public testing::TestWithParam<StepCase>
 {

@@ -1,3 +1,4 @@
+#include "FirstDifference.h"
 #include "SharedPlugin.h"
 
 #include <cmath>
@@ -5,6 +6,7 @@
 #include <string>
 
 using tovin::test::apply;
+using tovin::test::firstDifference;
 using tovin::test::latencyTimeoutMs;
 using tovin::test::OfflineRendering;
 using tovin::test::SharedPlugin;
@@ -66,16 +68,6 @@ protected:
 
     int stepSample() const { return (int) std::ceil (GetParam().rate / 512.0) * 512; }
 };
-
-// The first sample at which two renders differ; their length when none does.
-int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int i = 0; i < a.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            if (! juce::exactlyEqual (a.getSample (ch, i), b.getSample (ch, i)))
-                return i;
-    return a.getNumSamples();
-}
 } // namespace
 
 // Bounced offline, a crossover step automated at one block is heard within
