@@ -29,19 +29,31 @@ const FadeCase fadeCases[] = {
 std::string fadeName (const testing::TestParamInfo<FadeCase>& info) { return info.param.name; }
 void PrintTo (const FadeCase& c, std::ostream* out) { *out << c.name; }
 
-// The largest |x[i + 1] - 2 x[i] + x[i - 1]| over both channels from first
-// to last: a click stands out of a steady tone's curvature.
-float largestSecondDifference (const juce::AudioBuffer<float>& audio, int first, int last)
+// The largest |x[i + 1] - 2 x[i] + x[i - 1]| over both channels of a signal
+// taken block by block: a click stands out of a steady tone's curvature.
+class Curvature
 {
-    float largest = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
+public:
+    void add (const juce::AudioBuffer<float>& block)
     {
-        const float* x = audio.getReadPointer (ch);
-        for (int i = std::max (1, first); i < std::min (last, audio.getNumSamples() - 1); ++i)
-            largest = std::max (largest, std::abs (x[i + 1] - 2.0f * x[i] + x[i - 1]));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                const float x = block.getSample (ch, i);
+                if (seen[ch] >= 2)
+                    largest = std::max (largest, std::abs (x - 2.0f * last[ch][1] + last[ch][0]));
+                last[ch][0] = last[ch][1];
+                last[ch][1] = x;
+                ++seen[ch];
+            }
     }
-    return largest;
-}
+
+    float largest = 0.0f;
+
+private:
+    float last[2][2] {};
+    int seen[2] {};
+};
 
 class LinearSwitchFade : public testing::TestWithParam<FadeCase>
 {
@@ -65,35 +77,38 @@ TEST_P (LinearSwitchFade, SwitchingOnWhileATonePlaysMakesNoClick)
         applySettings (p, { { "width", 120.0f }, { "mono_compatible", 0.0f }, { "linear_quality", (float) c.quality } });
         p.prepareToPlay (rate, blockSize);
 
-        juce::AudioBuffer<float> audio (2, numBlocks * blockSize);
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-        {
-            const auto tone = (float) (0.5 * std::sin (2.0 * 3.14159265358979323846 * frequency * i / rate));
-            audio.setSample (0, i, tone);
-            audio.setSample (1, i, tone);
-        }
-
+        // Blocks of the tone until the linear path plays at full gain, at
+        // least numBlocks of them: in real time the filters arrive when the
+        // machine has designed them.
+        Curvature steady, afterSwitch;
+        juce::AudioBuffer<float> audio (2, blockSize);
         juce::MidiBuffer midi;
-        for (int block = 0; block < numBlocks; ++block)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        for (int block = 0; block < numBlocks || ! (p.engine.linearActive && p.engine.pathGain >= 1.0f); ++block)
         {
+            ASSERT_LT (std::chrono::steady_clock::now(), deadline) << "the linear path never played";
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto n = (double) (block * blockSize + i);
+                const auto tone = (float) (0.5 * std::sin (2.0 * 3.14159265358979323846 * frequency * n / rate));
+                audio.setSample (0, i, tone);
+                audio.setSample (1, i, tone);
+            }
             if (block == switchBlock)
                 setParam (p, "linear_phase", 1.0f);
-            float* channels[] = { audio.getWritePointer (0, block * blockSize), audio.getWritePointer (1, block * blockSize) };
-            juce::AudioBuffer<float> view (channels, 2, blockSize);
-            p.processBlock (view, midi);
+            p.processBlock (audio, midi);
             // In real time the message thread prepares the path the block asked
             // for, and the worker designs while the blocks come at their pace.
             p.handleUpdateNowIfNeeded();
             if (! c.offline)
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-        ASSERT_TRUE (p.engine.linearActive);
-        ASSERT_GE (p.engine.pathGain, 1.0f) << "the linear path plays by the end";
 
-        const float steady = largestSecondDifference (audio, blockSize * switchBlock / 2, blockSize * switchBlock);
-        ASSERT_GT (steady, 0.0f);
-        const float afterSwitch = largestSecondDifference (audio, blockSize * switchBlock, audio.getNumSamples());
-        EXPECT_LE (afterSwitch, 3.0f * steady) << "steady " << steady;
+            if (block >= switchBlock / 2)
+                (block < switchBlock ? steady : afterSwitch).add (audio);
+        }
+
+        ASSERT_GT (steady.largest, 0.0f);
+        EXPECT_LE (afterSwitch.largest, 3.0f * steady.largest) << "steady " << steady.largest;
     }
 }
 
