@@ -261,7 +261,7 @@ const StepCase stepCases[] = {
     { "At8kHzHigh", 8000.0, 1, { 200.0f, 800.0f, 2000.0f }, 1500.0f, {} },
     { "At48kHzHigh", 48000.0, 1, { 200.0f, 1000.0f, 5000.0f }, 2000.0f, {} },
     { "At48kHzLowLatency", 48000.0, 0, { 200.0f, 1000.0f, 5000.0f }, 2000.0f, {} },
-    { "At192kHzHigh", 192000.0, 1, { 200.0f, 1000.0f, 5000.0f }, 2000.0f, {} },
+    { "At192kHzLowLatency", 192000.0, 0, { 200.0f, 1000.0f, 5000.0f }, 2000.0f, {} },
     { "At48kHzSoonAfterAnotherStep", 48000.0, 1, { 200.0f, 1000.0f, 5000.0f }, 2000.0f, { { "xover3", 6000.0f } } },
     { "At8kHzSoonAfterAnotherStep", 8000.0, 1, { 200.0f, 800.0f, 2000.0f }, 1500.0f, { { "xover3", 2500.0f } } },
 };
