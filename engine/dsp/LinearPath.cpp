@@ -298,7 +298,7 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
         designWaitTimedOut = false;
         requestPending = false;
         followingOffline = false;
-        needSetNow = caughtUp = true;
+        needSetNow = true;
         targetsMovedSinceDesign = false;
         samplesSinceDesign = 0;
         designCredit = offlineDesignBurst * offlineDesignStep();
@@ -713,17 +713,20 @@ void LinearPath::followLayout (const Layout& layout, bool offline, bool targetsM
     if (haveFilters && sameRequest (designer.slots[designer.frontIndex].layout, layout))
     {
         needSetNow = targetsMovedSinceDesign = false;
-        caughtUp = true;
         return;
     }
 
-    const int step = offlineDesignStep();
-    const bool fromCredit = ! needSetNow && (caughtUp || targetsMovedSinceDesign) && designCredit >= step;
-    if (! (needSetNow || fromCredit || samplesSinceDesign >= step))
-        return;
-
-    designCredit -= fromCredit ? step : 0;
-    needSetNow = caughtUp = targetsMovedSinceDesign = false;
+    if (! needSetNow)
+    {
+        // A step of the smoothing leaves one design in the credit for the
+        // next change the host makes.
+        const bool atOnce = targetsMovedSinceDesign;
+        const int needed = (atOnce ? 1 : 2) * offlineDesignStep();
+        if (designCredit < needed || ! (atOnce || samplesSinceDesign >= offlineDesignGlide()))
+            return;
+        designCredit -= offlineDesignStep();
+    }
+    needSetNow = targetsMovedSinceDesign = false;
     samplesSinceDesign = 0;
     postWaiting (layout);
     waitForDesign (layout);
@@ -787,7 +790,7 @@ void LinearPath::process (const float* inL, const float* inR, int count, double*
         }
     }
     samplesSinceReset = std::min (latency(), samplesSinceReset + count);
-    samplesSinceDesign = std::min (offlineDesignStep(), samplesSinceDesign + count);
+    samplesSinceDesign = std::min (offlineDesignGlide(), samplesSinceDesign + count);
     designCredit = std::min (offlineDesignBurst * offlineDesignStep(), designCredit + count);
 }
 

@@ -194,21 +194,25 @@ public:
     // Offline (the calling thread may block) the sets in use follow the
     // samples and the controls, not the machine's speed: the render waits
     // for the design of the layout it needs, and the next partition uses it.
-    // A change the host made (targetsMoved: a control that shapes the
-    // filters has a new value), or one that comes while the set in use
-    // matches the layout, is designed at once, as long as the design credit
-    // holds a step: it fills by one step per offlineDesignStep() samples, up
-    // to offlineDesignBurst steps, and each such design takes one. While the
-    // layout keeps moving (the smoothing after a change), the next design, of
-    // the newest layout, comes offlineDesignStep() samples after the last.
-    // So a bounce with automation that moves all the time costs about one
-    // design per step. With no usable set (after a preparation, a reset, or
-    // a change from real time) the path waits for the current layout at once.
+    // Designs are paid from a credit that fills by one design per
+    // offlineDesignStep() samples, up to offlineDesignBurst designs. With
+    // credit left, a change the host made (targetsMoved: a control that
+    // shapes the filters has a new value) is designed at once; while the
+    // layout moves by itself (the smoothing after a change), the next
+    // design, of the newest layout, comes offlineDesignGlide() samples after
+    // the last, as long as it leaves one design in the credit for the host's
+    // next change. Without credit, the next design waits for it. So a bounce whose
+    // automation moves all the time costs about one design per step. With no
+    // usable set (after a preparation, a reset, or a change from real time)
+    // the path waits for the current layout at once, without credit.
     void followLayout (const Layout& layout, bool offline, bool targetsMoved) noexcept;
 
-    // Offline design spacing: 0.1 s at every rate, up to four changes in a row at once.
+    // Offline design spacing, the same at every rate: the credit fills by one
+    // design per 0.1 s, up to eight; the smoothing is followed in 25 ms steps.
     static constexpr double offlineDesignStepSeconds = 0.1;
-    static constexpr int offlineDesignBurst = 4;
+    static constexpr double offlineDesignGlideSeconds = 0.025;
+    static constexpr int offlineDesignBurst = 8;
+    int offlineDesignGlide() const noexcept { return (int) std::lround (offlineDesignGlideSeconds * sampleRate); }
     int offlineDesignStep() const noexcept { return (int) std::lround (offlineDesignStepSeconds * sampleRate); }
 
     // Audio thread: count samples in, the wet output (the previous
@@ -351,10 +355,9 @@ public:
     // Offline schedule of followLayout.
     bool followingOffline = false; // the last chunk was rendered offline
     bool needSetNow = true;        // the next chunk waits for its layout's set
-    bool caughtUp = true;          // the set in use matched the layout since the last design
     bool targetsMovedSinceDesign = false;
-    int samplesSinceDesign = 0;    // since the last offline design, up to offlineDesignStep()
-    int designCredit = 0;          // samples, up to offlineDesignBurst steps
+    int samplesSinceDesign = 0;    // since the last offline design, up to offlineDesignGlide()
+    int designCredit = 0;          // samples, one design per offlineDesignStep(), up to offlineDesignBurst designs
     bool remixWithoutFade = true;
     std::mutex prepareMutex; // never taken by the audio thread
     mutable DesignCrew designCrew; // stopped after the worker that uses it
