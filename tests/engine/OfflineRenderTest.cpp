@@ -91,7 +91,13 @@ class BypassedLinearRender : public testing::TestWithParam<RenderCase>
 {
 };
 
-std::string caseName (const testing::TestParamInfo<RenderCase>& info) { return info.param.name; }
+// A parameterised case's name, for the test list.
+template <typename Case>
+std::string caseName (const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
 void PrintTo (const RenderCase& c, std::ostream* out) { *out << c.name; }
 } // namespace
 
@@ -136,8 +142,8 @@ const RenderCase allCases[] = { { "LowLatencyOffline", 0, true }, { "HighOffline
                                 { "LowLatencyRealtime", 0, false }, { "HighRealtime", 1, false } };
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (Processor, OfflineLinearRender, testing::ValuesIn (offlineCases), caseName);
-INSTANTIATE_TEST_SUITE_P (Processor, BypassedLinearRender, testing::ValuesIn (allCases), caseName);
+INSTANTIATE_TEST_SUITE_P (Processor, OfflineLinearRender, testing::ValuesIn (offlineCases), caseName<RenderCase>);
+INSTANTIATE_TEST_SUITE_P (Processor, BypassedLinearRender, testing::ValuesIn (allCases), caseName<RenderCase>);
 
 namespace
 {
@@ -227,7 +233,7 @@ TEST_P (LinearSwitchFade, SwitchingOnWhileATonePlaysMakesNoClick)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Processor, LinearSwitchFade, testing::ValuesIn (allCases), caseName);
+INSTANTIATE_TEST_SUITE_P (Processor, LinearSwitchFade, testing::ValuesIn (allCases), caseName<RenderCase>);
 
 namespace
 {
@@ -309,7 +315,6 @@ struct QualityCase
 
 const QualityCase qualities[] = { { "LowLatency", 0 }, { "High", 1 } };
 
-std::string qualityName (const testing::TestParamInfo<QualityCase>& info) { return info.param.name; }
 void PrintTo (const QualityCase& c, std::ostream* out) { *out << c.name; }
 
 class AutomatedOfflineBounce : public testing::TestWithParam<QualityCase>
@@ -335,7 +340,7 @@ TEST_P (AutomatedOfflineBounce, IsTheSameAtAnyDesignSpeed)
     EXPECT_GT (first.output.getRMSLevel (0, 0, first.output.getNumSamples()), 0.1f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Processor, AutomatedOfflineBounce, testing::ValuesIn (qualities), qualityName);
+INSTANTIATE_TEST_SUITE_P (Processor, AutomatedOfflineBounce, testing::ValuesIn (qualities), caseName<QualityCase>);
 
 namespace
 {
@@ -359,9 +364,7 @@ const StepCase stepCases[] = {
     { "At8kHzSoonAfterAnotherStep", 8000.0, 1, { 200.0f, 800.0f, 2000.0f }, 1500.0f, { { "xover3", 2500.0f } } },
 };
 
-std::string stepName (const testing::TestParamInfo<StepCase>& info) { return info.param.name; }
 void PrintTo (const StepCase& c, std::ostream* out) { *out << c.name; }
-
 
 class OfflineLayoutStep : public testing::TestWithParam<StepCase>
 {
@@ -408,7 +411,7 @@ TEST_P (OfflineLayoutStep, LandsWithin50msAtAnyDesignSpeed)
         << "slow designs";
 }
 
-INSTANTIATE_TEST_SUITE_P (Processor, OfflineLayoutStep, testing::ValuesIn (stepCases), stepName);
+INSTANTIATE_TEST_SUITE_P (Processor, OfflineLayoutStep, testing::ValuesIn (stepCases), caseName<StepCase>);
 
 namespace
 {
@@ -436,7 +439,6 @@ const SwitchCase switchCases[] = {
     { "OffMidRender", { { "linear_phase", 1.0f } }, 40, { { "linear_phase", 0.0f } }, 0, chunk },
 };
 
-std::string switchName (const testing::TestParamInfo<SwitchCase>& info) { return info.param.name; }
 
 // Readable test parameters in the test list.
 void PrintTo (const SwitchCase& c, std::ostream* out) { *out << c.name; }
@@ -470,4 +472,4 @@ TEST_P (OfflineLinearSwitch, TakesEffectInItsBlockAtAnyDesignSpeed)
     EXPECT_TRUE (identical (fast.output, slow.output));
 }
 
-INSTANTIATE_TEST_SUITE_P (Processor, OfflineLinearSwitch, testing::ValuesIn (switchCases), switchName);
+INSTANTIATE_TEST_SUITE_P (Processor, OfflineLinearSwitch, testing::ValuesIn (switchCases), caseName<SwitchCase>);
