@@ -14,6 +14,16 @@
 #include <thread>
 #include <utility>
 
+#if defined(__linux__)
+ #include <sched.h>
+#elif defined(_WIN32)
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+ #include <bitset>
+#endif
+
 namespace wdsp
 {
 namespace
@@ -155,12 +165,6 @@ void LinearPath::DesignWorker::wake() noexcept
 
 void LinearPath::DesignWorker::waitForPublished (std::chrono::microseconds limit) noexcept
 {
-    // A design offline takes about a millisecond: look out for it before
-    // going to sleep, since being woken takes a good part of that.
-    const auto until = std::chrono::steady_clock::now() + std::min (limit, std::chrono::microseconds (2000));
-    while ((exchangeState.load() & 4) == 0 && running.load() && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-
     try
     {
         std::unique_lock<std::mutex> lock (publishMutex);
@@ -187,7 +191,6 @@ void LinearPath::DesignWorker::run()
 {
     Layout layout;
     unsigned lastSeen = 0;
-    auto lookOutUntil = std::chrono::steady_clock::now();
 
     while (running.load())
     {
@@ -205,12 +208,6 @@ void LinearPath::DesignWorker::run()
 
         if (! fresh)
         {
-            // Offline, requests come in quick succession: look out for the
-            // next one for a moment after a design before going to sleep.
-            while (offline.load() && ! wakeRequested.load() && running.load()
-                   && std::chrono::steady_clock::now() < lookOutUntil)
-                std::this_thread::yield();
-
             std::unique_lock<std::mutex> lock (wakeMutex);
             wakeCondition.wait_for (lock, std::chrono::milliseconds (4), [this] { return wakeRequested.load(); });
             wakeRequested.store (false);
@@ -229,7 +226,6 @@ void LinearPath::DesignWorker::run()
                 const std::lock_guard<std::mutex> lock (publishMutex);
             }
             publishCondition.notify_all();
-            lookOutUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds (2);
         }
         catch (const std::bad_alloc&)
         {
@@ -246,7 +242,6 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
     {
         const std::lock_guard<std::mutex> lock (prepareMutex);
         designer.stop();
-        designCrew.stop();
 
         const Sizes s = sizesFor (newSampleRate, quality);
         sampleRate = newSampleRate;
@@ -299,7 +294,7 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
         requestPending = false;
         followingOffline = false;
         needSetNow = true;
-        targetsMovedSinceDesign = false;
+        targetsMovedSinceDesign = freshMoveSinceDesign = false;
         samplesSinceDesign = 0;
         designCredit = offlineDesignBurst * offlineDesignStep();
         postedLayout = Layout {};
@@ -317,11 +312,11 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
 
 LinearPath::Job LinearPath::designJob()
 {
-    // Offline the render waits for the design, so every core may work on it;
-    // in real time one thread, which leaves the host's audio threads alone.
-    return [this] (const Layout& layout, Filters& filters) {
-        const int threads = designer.offline.load() ? (int) std::thread::hardware_concurrency() : 1;
-        designFilters (layout, filters, threads);
+    // Offline the render waits for the design, so the process's crew works
+    // on it; in real time one thread, which leaves the host's audio threads
+    // alone. The worker's scratch is kept from one design to the next.
+    return [this, scratch = std::make_shared<DesignScratch>()] (const Layout& layout, Filters& filters) {
+        designFilters (layout, filters, designer.offline.load() ? &DesignCrew::shared() : nullptr, *scratch);
     };
 }
 
@@ -385,7 +380,13 @@ void LinearPath::DesignTables::prepare (double fs, int m, int p)
 // Worker thread. Two real filters share every transform: the band filter with
 // its quadrature version (the analytic spectrum band + j quadrature) and the
 // even with the odd decorrelator.
-void LinearPath::designFilters (const Layout& layout, Filters& filters, int threads) const
+void LinearPath::designFilters (const Layout& layout, Filters& filters, DesignCrew* crew) const
+{
+    DesignScratch scratch;
+    designFilters (layout, filters, crew, scratch);
+}
+
+void LinearPath::designFilters (const Layout& layout, Filters& filters, DesignCrew* crew, DesignScratch& callerScratch) const
 {
     // What the set holds from an earlier design of this preparation: the
     // bands whose inputs are unchanged are kept as they are.
@@ -452,15 +453,10 @@ void LinearPath::designFilters (const Layout& layout, Filters& filters, int thre
         }
     };
 
-    if (threads > 1 && numJobs > 1)
-    {
-        designCrew.run (std::min (threads, numJobs) - 1, runJobs);
-    }
+    if (crew != nullptr && crew->size() > 1 && numJobs > 1)
+        crew->run (std::min (crew->size(), numJobs) - 1, runJobs, callerScratch);
     else
-    {
-        DesignScratch scratch;
-        runJobs (scratch);
-    }
+        runJobs (callerScratch);
     if (outOfMemory.load())
         throw std::bad_alloc();
 
@@ -469,11 +465,35 @@ void LinearPath::designFilters (const Layout& layout, Filters& filters, int thre
     filters.designPartitionSize = partitionSize;
 }
 
-void LinearPath::DesignCrew::run (int helpers, const Task& newTask)
+LinearPath::DesignCrew& LinearPath::DesignCrew::shared()
 {
+    static DesignCrew crew (usableCpus());
+    return crew;
+}
+
+int LinearPath::DesignCrew::usableCpus() noexcept
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    if (sched_getaffinity (0, sizeof (set), &set) == 0)
+        return std::max (1, CPU_COUNT (&set));
+#elif defined(_WIN32)
+    DWORD_PTR processMask = 0, systemMask = 0;
+    if (GetProcessAffinityMask (GetCurrentProcess(), &processMask, &systemMask) != 0 && processMask != 0)
+        return (int) std::bitset<sizeof (DWORD_PTR) * 8> (processMask).count();
+#endif
+    return std::max (1, (int) std::thread::hardware_concurrency());
+}
+
+void LinearPath::DesignCrew::run (int helpers, const Task& task, DesignScratch& callerScratch)
+{
+    Round round;
+    round.task = &task;
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        while ((int) threads.size() < helpers)
+        helpers = std::clamp (helpers, 0, maxThreads - 1);
+        while (idle < helpers && (int) threads.size() < maxThreads - 1)
         {
             scratch.push_back (std::make_unique<DesignScratch>());
             try
@@ -485,61 +505,72 @@ void LinearPath::DesignCrew::run (int helpers, const Task& newTask)
                 scratch.pop_back();
                 break; // no more threads to be had: the ones there take every job
             }
+            ++idle;
         }
-        task = &newTask;
-        taking = running = std::min (helpers, (int) threads.size());
-        round.fetch_add (1);
+        round.wanted = helpers;
+        rounds.push_back (&round);
     }
-    wake.notify_all();
+    // Only as many as the round can use; threads busy in another round
+    // join this one when they are done there, if it is still open.
+    for (int i = 0; i < helpers; ++i)
+        wake.notify_one();
 
-    newTask (callerScratch);
+    task (callerScratch);
 
     std::unique_lock<std::mutex> lock (mutex);
-    finished.wait (lock, [this] { return running == 0; });
-    task = nullptr;
+    rounds.erase (std::find (rounds.begin(), rounds.end(), &round));
+    round.done.wait (lock, [&round] { return round.working == 0; });
+}
+
+LinearPath::DesignCrew::Round* LinearPath::DesignCrew::roundWantingHelp() const
+{
+    const auto found = std::find_if (rounds.begin(), rounds.end(), [] (const Round* r) { return r->wanted > 0; });
+    return found == rounds.end() ? nullptr : *found;
 }
 
 void LinearPath::DesignCrew::loop (size_t index)
 {
-    unsigned seen = 0;
+    std::unique_lock<std::mutex> lock (mutex);
     for (;;)
     {
-        // A render offline asks for designs in quick succession: look out
-        // for the next round for a moment before going to sleep, since
-        // waking a sleeping thread takes longer than a design's job.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (2);
-        while (round.load() == seen && ! stopping.load() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-
-        std::unique_lock<std::mutex> lock (mutex);
-        wake.wait (lock, [&] { return stopping.load() || round.load() != seen; });
-        if (stopping.load())
+        wake.wait (lock, [this] { return stopping || roundWantingHelp() != nullptr; });
+        if (stopping)
             return;
-        seen = round.load();
-        if ((int) index >= taking)
-            continue;
+        Round& round = *roundWantingHelp();
+        --round.wanted;
+        ++round.working;
+        --idle;
 
-        const Task* current = task;
         lock.unlock();
-        (*current) (*scratch[index]);
+        (*round.task) (*scratch[index]);
         lock.lock();
-        if (--running == 0)
-            finished.notify_one();
+
+        ++idle;
+        // Under the lock: the caller cannot end the round before this returns.
+        if (--round.working == 0)
+            round.done.notify_one();
     }
+}
+
+int LinearPath::DesignCrew::numThreads()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return (int) threads.size();
 }
 
 void LinearPath::DesignCrew::stop() noexcept
 {
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        stopping.store (true);
+        stopping = true;
     }
     wake.notify_all();
     for (auto& t : threads)
         t.join();
     threads.clear();
     scratch.clear();
-    stopping.store (false);
+    idle = 0;
+    stopping = false;
 }
 
 bool LinearPath::sameBandShape (const Layout& a, const Layout& b, int band)
@@ -695,7 +726,7 @@ void LinearPath::requestDesign (const Layout& layout) noexcept
     postedLayout = layout;
 }
 
-void LinearPath::followLayout (const Layout& layout, bool offline, bool targetsMoved) noexcept
+void LinearPath::followLayout (const Layout& layout, bool offline, HostMove move) noexcept
 {
     designer.offline.store (offline, std::memory_order_relaxed);
     if (! offline)
@@ -708,25 +739,25 @@ void LinearPath::followLayout (const Layout& layout, bool offline, bool targetsM
     // Sets that arrived in real time may be taken in any partition: start afresh.
     needSetNow = needSetNow || ! followingOffline;
     followingOffline = true;
-    targetsMovedSinceDesign = targetsMovedSinceDesign || targetsMoved;
+    targetsMovedSinceDesign = targetsMovedSinceDesign || move != HostMove::none;
+    freshMoveSinceDesign = freshMoveSinceDesign || move == HostMove::fresh;
 
     if (haveFilters && sameRequest (designer.slots[designer.frontIndex].layout, layout))
     {
-        needSetNow = targetsMovedSinceDesign = false;
+        needSetNow = targetsMovedSinceDesign = freshMoveSinceDesign = false;
         return;
     }
 
     if (! needSetNow)
     {
-        // A step of the smoothing leaves one design in the credit for the
-        // next change the host makes.
-        const bool atOnce = targetsMovedSinceDesign;
-        const int needed = (atOnce ? 1 : 2) * offlineDesignStep();
-        if (designCredit < needed || ! (atOnce || samplesSinceDesign >= offlineDesignGlide()))
+        // Only a fresh value may take the design kept for the host's next
+        // change; continuous automation and the smoothing leave it in the credit.
+        const int needed = (freshMoveSinceDesign ? 1 : 2) * offlineDesignStep();
+        if (designCredit < needed || ! (targetsMovedSinceDesign || samplesSinceDesign >= offlineDesignGlide()))
             return;
         designCredit -= offlineDesignStep();
     }
-    needSetNow = targetsMovedSinceDesign = false;
+    needSetNow = targetsMovedSinceDesign = freshMoveSinceDesign = false;
     samplesSinceDesign = 0;
     postWaiting (layout);
     waitForDesign (layout);

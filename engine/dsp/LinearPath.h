@@ -3,6 +3,7 @@
 #include "dsp/ComplexFFT.h"
 #include "dsp/ThirdOctave.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -123,8 +124,7 @@ public:
         // Tests: every design takes this many milliseconds longer, as on a
         // slow or busy machine.
         std::atomic<int> designDelayMs { 0 };
-        // The path follows a render offline: designs run on every core, and
-        // the worker looks out for the next request before going to sleep.
+        // The path follows a render offline: designs run on the process's crew.
         std::atomic<bool> offline { false };
 
     private:
@@ -164,16 +164,20 @@ public:
     // could not be had; the path must then not be used.
     bool prepare (double newSampleRate, int quality) noexcept;
 
+    class DesignCrew;
+    struct DesignScratch;
+
     // The design job bound to this path: runs designFilters with its sizes,
-    // on every core while the path follows a render offline.
+    // with the process's crew while the path follows a render offline, on
+    // the worker thread alone in real time.
     Job designJob();
 
     // Worker thread (or any thread that owns filters): designs every band of
-    // the layout with this path's sizes. Allocates. With threads > 1 the
-    // path's crew runs the jobs on up to threads threads (this one included),
-    // for one caller at a time: the worker. The bands come out the same, bit
-    // for bit, on any number of threads.
-    void designFilters (const Layout& layout, Filters& filters, int threads = 1) const;
+    // the layout with this path's sizes. Allocates. With a crew, its threads
+    // run the jobs beside this one. The bands come out the same, bit for
+    // bit, on any number of threads. scratch: this thread's.
+    void designFilters (const Layout& layout, Filters& filters, DesignCrew* crew = nullptr) const;
+    void designFilters (const Layout& layout, Filters& filters, DesignCrew* crew, DesignScratch& scratch) const;
 
     // Magnitude of band b of a layout at f Hz: the band's fourth-order
     // Linkwitz-Riley split, so that all bands add up to exactly 1.
@@ -187,6 +191,15 @@ public:
     // one last posted or an earlier post found the worker holding the lock.
     void requestDesign (const Layout& layout) noexcept;
 
+    // What the host did to the controls that shape the filters, as a chunk
+    // sees them.
+    enum class HostMove
+    {
+        none,
+        fresh,    // a new value after at least one block that brought none
+        continued // a new value in the block after another: continuous automation
+    };
+
     // Audio thread, at the start of every control chunk: the layout for the
     // engine's current state.
     // In real time it is posted whenever it changes, and each partition takes
@@ -195,17 +208,18 @@ public:
     // samples and the controls, not the machine's speed: the render waits
     // for the design of the layout it needs, and the next partition uses it.
     // Designs are paid from a credit that fills by one design per
-    // offlineDesignStep() samples, up to offlineDesignBurst designs. With
-    // credit left, a change the host made (targetsMoved: a control that
-    // shapes the filters has a new value) is designed at once; while the
-    // layout moves by itself (the smoothing after a change), the next
-    // design, of the newest layout, comes offlineDesignGlide() samples after
-    // the last, as long as it leaves one design in the credit for the host's
-    // next change. Without credit, the next design waits for it. So a bounce whose
-    // automation moves all the time costs about one design per step. With no
-    // usable set (after a preparation, a reset, or a change from real time)
-    // the path waits for the current layout at once, without credit.
-    void followLayout (const Layout& layout, bool offline, bool targetsMoved) noexcept;
+    // offlineDesignStep() samples, up to offlineDesignBurst designs. One
+    // design of the credit is kept for the host's next fresh value: that
+    // value is designed at once while there is credit at all. A continued
+    // value (automation moving block after block) is designed at once, and
+    // the smoothing that follows any change is followed in steps of
+    // offlineDesignGlide() samples, only while that leaves the kept design
+    // in the credit; so whatever automation came before it, a fresh value
+    // finds that design. Without credit, the next design waits for it, and a
+    // bounce whose automation moves all the time costs about one design per
+    // step. With no usable set (after a preparation, a reset, or a change
+    // from real time) the path waits for the current layout at once, without credit.
+    void followLayout (const Layout& layout, bool offline, HostMove move) noexcept;
 
     // Offline design spacing, the same at every rate: the credit fills by one
     // design per 0.1 s, up to eight; the smoothing is followed in 25 ms steps.
@@ -285,41 +299,66 @@ public:
         std::vector<double> tapsA, tapsB;
     };
 
-    // Threads that run a design's jobs beside the worker thread, kept with
-    // their scratch from one design to the next. Used by the worker only.
+    // Threads that run the jobs of offline designs beside the threads that
+    // ask for them, kept with their scratch from one design to the next. One
+    // crew serves every path of the process (shared()); a design asks for as
+    // many helpers as it has jobs to spare and wakes only that many sleeping
+    // threads. Threads start as they are first needed, up to the crew's size
+    // less one (the caller works too), and sleep while there is nothing to take.
     class DesignCrew
     {
     public:
         using Task = std::function<void (DesignScratch&)>; // must not throw
 
-        DesignCrew() = default;
+        // size: the most threads that work on one design, the caller included.
+        explicit DesignCrew (int size) : maxThreads (std::max (1, size)) {}
         DesignCrew (const DesignCrew&) = delete;
         DesignCrew& operator= (const DesignCrew&) = delete;
         ~DesignCrew() { stop(); }
 
-        // Runs task on the calling thread and on up to helpers more threads,
-        // each with scratch of its own, and returns once all have returned.
-        // Threads are started as needed; when no more can be had, fewer run.
-        void run (int helpers, const Task& task);
+        // The crew of the process, sized to the CPUs it may use when first asked for.
+        static DesignCrew& shared();
 
-        // Ends and joins the threads and frees their scratch. Never throws.
+        // CPUs the process may run on (its affinity mask where the system
+        // tells it, otherwise the machine's), at least 1.
+        static int usableCpus() noexcept;
+
+        int size() const noexcept { return maxThreads; }
+
+        // Runs task on the calling thread with scratch, and on up to helpers
+        // crew threads with theirs; returns once every one of them has
+        // returned. Calls from several threads share the crew. When no more
+        // threads can be had, fewer run.
+        void run (int helpers, const Task& task, DesignScratch& scratch);
+
+        // Threads started so far.
+        int numThreads();
+
+        // Ends and joins the threads and frees their scratch. Never while a
+        // run is under way. Never throws.
         void stop() noexcept;
 
     private:
-        void loop (size_t index);
+        // One caller's design while it runs: helpers still wanted and working.
+        struct Round
+        {
+            const Task* task = nullptr;
+            int wanted = 0;
+            int working = 0;
+            std::condition_variable done; // working reached 0
+        };
 
+        void loop (size_t index);
+        Round* roundWantingHelp() const;
+
+        const int maxThreads;
+        std::mutex mutex;
+        std::condition_variable wake; // a round wants helpers, or the crew stops
+        std::vector<Round*> rounds;   // open rounds, oldest first
         std::vector<std::thread> threads;
         std::vector<std::unique_ptr<DesignScratch>> scratch; // one per thread
-        DesignScratch callerScratch;
-        std::mutex mutex;
-        std::condition_variable wake, finished;
-        const Task* task = nullptr;
-        // Written under the mutex; atomic so that a thread may look out for
-        // a new round without it.
-        std::atomic<unsigned> round { 0 }; // bumped by every run
-        std::atomic<bool> stopping { false };
-        int taking = 0;  // threads that take part in the current round
-        int running = 0; // of those, the ones not finished yet
+        int idle = 0; // threads in no round
+        bool stopping = false;
     };
 
     double sampleRate = 48000.0;
@@ -355,12 +394,12 @@ public:
     // Offline schedule of followLayout.
     bool followingOffline = false; // the last chunk was rendered offline
     bool needSetNow = true;        // the next chunk waits for its layout's set
-    bool targetsMovedSinceDesign = false;
+    bool targetsMovedSinceDesign = false; // the host moved a control since the last offline design
+    bool freshMoveSinceDesign = false;    // ... with a fresh value
     int samplesSinceDesign = 0;    // since the last offline design, up to offlineDesignGlide()
     int designCredit = 0;          // samples, one design per offlineDesignStep(), up to offlineDesignBurst designs
     bool remixWithoutFade = true;
     std::mutex prepareMutex; // never taken by the audio thread
-    mutable DesignCrew designCrew; // stopped after the worker that uses it
     DesignWorker designer;   // last: stopped before anything it reads goes away
 
 private:

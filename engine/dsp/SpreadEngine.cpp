@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace wdsp
 {
@@ -150,6 +151,7 @@ void SpreadEngine::prepare (double newSampleRate)
 void SpreadEngine::reset()
 {
     chunkPos = 0;
+    layoutPaused = true;
     clearRecursiveState();
     inputSxy = inputSxx = inputSyy = 0.0;
     outputSxy = outputSxx = outputSyy = 0.0;
@@ -202,6 +204,8 @@ void SpreadEngine::prepareLinearPath()
 
 void SpreadEngine::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
 {
+    blockBeganLinearChunk = blockMovedLayout = false;
+
     // Chunks follow the control clock, not the block: the output does not
     // depend on how the host cuts the audio into blocks.
     for (int offset = 0; offset < numSamples;)
@@ -222,6 +226,7 @@ void SpreadEngine::process (const float* inL, const float* inR, float* outL, flo
         }
     }
     playedSincePrepare = playedSincePrepare || numSamples > 0;
+    layoutPaused = layoutPaused || (blockBeganLinearChunk && ! blockMovedLayout);
 
     publishMeters();
 }
@@ -365,7 +370,7 @@ void SpreadEngine::beginLinearChunk (double correlation)
     effectiveListen = (listen < 0 || listen > designedCount) ? -1 : listen;
 
     // Only while the host renders offline may the audio thread wait.
-    linearPath.followLayout (makeLinearLayout(), renderingOffline.load(), layoutTargetsMoved());
+    linearPath.followLayout (makeLinearLayout(), renderingOffline.load(), layoutMove());
 
     wetTarget = isBypassed ? 0.0f : 1.0f;
 }
@@ -388,6 +393,17 @@ bool SpreadEngine::layoutTargetsMoved()
     take (layoutTargets.numCrossovers, numCrossovers.load());
     take (layoutTargets.split, splitEnabled.load());
     return moved;
+}
+
+// Audio thread, once per linear chunk: a new value in a block right after one
+// that brought another continues automation; after a block without one it is fresh.
+LinearPath::HostMove SpreadEngine::layoutMove()
+{
+    blockBeganLinearChunk = true;
+    if (! layoutTargetsMoved())
+        return LinearPath::HostMove::none;
+    blockMovedLayout = true;
+    return std::exchange (layoutPaused, false) ? LinearPath::HostMove::fresh : LinearPath::HostMove::continued;
 }
 
 // Audio thread: count (1..32) samples of the linear-phase path.

@@ -125,6 +125,7 @@ private:
     void processRecursive (const float* inL, const float* inR, float* outL, float* outR, int count);
     void beginLinearChunk (double correlation);
     bool layoutTargetsMoved();
+    LinearPath::HostMove layoutMove();
     void processLinear (const float* inL, const float* inR, float* outL, float* outR, int count);
     void publishMeters();
     double inputCorrelationEstimate() const;
@@ -174,6 +175,12 @@ private:
         bool sectionInPhase[maxSections] {};
     };
     LayoutTargets layoutTargets;
+    // Host blocks (calls of process) as layoutMove() sees them: whether one
+    // that began a linear chunk and brought no new value has passed since the
+    // last new value, and what the current block did.
+    bool layoutPaused = true;
+    bool blockBeganLinearChunk = false;
+    bool blockMovedLayout = false;
     float smoothedRangeLow = 20.0f;
     float smoothedRangeHigh = 20000.0f;
     float designedRangeLow = 20.0f;

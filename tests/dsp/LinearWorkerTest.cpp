@@ -15,7 +15,12 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
+
+#if defined(__linux__)
+ #include <sched.h>
+#endif
 
 namespace
 {
@@ -330,11 +335,26 @@ void expectSameSets (const LinearPath::Filters& a, const LinearPath::Filters& b)
     }
 }
 
+// Where a path was prepared: its rate and quality.
+struct Preparation
+{
+    double rate;
+    int quality;
+};
+
+constexpr Preparation usual { 48000.0, 0 };
+
+// A set designed for five bands at first, then designed again at then for
+// the changed layout.
 struct LayoutChange
 {
     const char* name;
     void (*change) (LinearPath::Layout&);
+    Preparation first = usual;
+    Preparation then = usual;
 };
+
+void unchanged (LinearPath::Layout&) {}
 
 const LayoutChange layoutChanges[] = {
     { "CrossoverMoved", [] (LinearPath::Layout& l) { l.edges[2] = 2500.0; } },
@@ -342,47 +362,85 @@ const LayoutChange layoutChanges[] = {
     { "HighPassMoved", [] (LinearPath::Layout& l) { l.highPassHz = 240.0; } },
     { "BandAdded", [] (LinearPath::Layout& l) { l.edges[4] = 12000.0; l.numBands = 6; } },
     { "BandRemoved", [] (LinearPath::Layout& l) { l.numBands = 4; } },
-    { "Unchanged", [] (LinearPath::Layout&) {} },
+    { "Unchanged", unchanged },
+    // A set of another preparation keeps nothing, whether its sizes match
+    // (44.1 against 48 kHz) or not (a size step, a quality change).
+    { "OtherRateOfTheSameSizes", unchanged, { 44100.0, 0 } },
+    { "OtherRateAcrossASizeStep", unchanged, usual, { 96000.0, 0 } },
+    { "OtherQuality", unchanged, usual, { 48000.0, 1 } },
 };
 
-std::string changeName (const testing::TestParamInfo<LayoutChange>& info) { return info.param.name; }
+// Threads that work on one design: the caller alone, with one helper, with seven.
+constexpr int crewSizes[] = { 1, 2, 8 };
+
 void PrintTo (const LayoutChange& c, std::ostream* out) { *out << c.name; }
 
-class LinearRedesign : public testing::TestWithParam<LayoutChange>
+using RedesignCase = std::tuple<LayoutChange, int>;
+
+std::string redesignName (const testing::TestParamInfo<RedesignCase>& info)
+{
+    return std::string (std::get<0> (info.param).name) + "On" + std::to_string (std::get<1> (info.param)) + "Threads";
+}
+
+class LinearRedesign : public testing::TestWithParam<RedesignCase>
 {
 };
 } // namespace
 
 // A set designed again for a changed layout keeps the bands whose inputs did
-// not change and designs the others on several threads: it is the set a
-// design from nothing on one thread gives, bit for bit.
+// not change (at the same preparation) and designs the others on the crew's
+// threads: it is the set a design from nothing on one thread gives, bit for
+// bit, whatever the crew's size.
 TEST_P (LinearRedesign, EqualsAFreshDesignOnOneThread)
 {
+    const auto& [c, crewSize] = GetParam();
+    LinearPath first, then;
+    ASSERT_TRUE (first.prepare (c.first.rate, c.first.quality));
+    ASSERT_TRUE (then.prepare (c.then.rate, c.then.quality));
+    auto changed = fiveBands();
+    c.change (changed);
+
+    LinearPath::DesignCrew crew (crewSize);
+    LinearPath::Filters redesigned, fresh;
+    first.designFilters (fiveBands(), redesigned, &crew);
+    then.designFilters (changed, redesigned, &crew);
+    then.designFilters (changed, fresh);
+    expectSameSets (redesigned, fresh);
+    EXPECT_LE (crew.numThreads(), crewSize - 1) << "the caller is one of the crew's size";
+}
+
+INSTANTIATE_TEST_SUITE_P (LinearWorker, LinearRedesign,
+                          testing::Combine (testing::ValuesIn (layoutChanges), testing::ValuesIn (crewSizes)), redesignName);
+
+#if defined(__linux__)
+// The process's crew is sized to the CPUs the process may use, not to the
+// machine's: limited to two CPUs, a design runs on two threads at most.
+TEST (LinearWorker, TheCrewFollowsTheAffinityMask)
+{
+    cpu_set_t all;
+    ASSERT_EQ (sched_getaffinity (0, sizeof (all), &all), 0);
+    if (CPU_COUNT (&all) < 3)
+        GTEST_SKIP() << "fewer than three CPUs: two would not limit anything";
+
+    cpu_set_t two;
+    CPU_ZERO (&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET (cpu, &all))
+        {
+            CPU_SET (cpu, &two);
+            ++taken;
+        }
+    ASSERT_EQ (sched_setaffinity (0, sizeof (two), &two), 0);
+    const int usable = LinearPath::DesignCrew::usableCpus();
+    ASSERT_EQ (sched_setaffinity (0, sizeof (all), &all), 0);
+    EXPECT_EQ (usable, 2);
+    EXPECT_EQ (LinearPath::DesignCrew::usableCpus(), CPU_COUNT (&all));
+
     LinearPath path;
     ASSERT_TRUE (path.prepare (48000.0, 0));
-    auto changed = fiveBands();
-    GetParam().change (changed);
-
-    LinearPath::Filters redesigned, fresh;
-    path.designFilters (fiveBands(), redesigned, 8);
-    path.designFilters (changed, redesigned, 8);
-    path.designFilters (changed, fresh, 1);
-    expectSameSets (redesigned, fresh);
+    LinearPath::DesignCrew crew (usable);
+    LinearPath::Filters filters;
+    path.designFilters (fiveBands(), filters, &crew);
+    EXPECT_EQ (crew.numThreads(), 1) << "ten jobs, one thread beside the caller";
 }
-
-INSTANTIATE_TEST_SUITE_P (LinearWorker, LinearRedesign, testing::ValuesIn (layoutChanges), changeName);
-
-// A set designed at another preparation keeps nothing: a path at another
-// rate designs every band of the same layout anew.
-TEST (LinearWorker, ASetFromAnotherPreparationIsDesignedAnew)
-{
-    LinearPath at48, at44;
-    ASSERT_TRUE (at48.prepare (48000.0, 0));
-    ASSERT_TRUE (at44.prepare (44100.0, 0));
-
-    LinearPath::Filters reused, fresh;
-    at48.designFilters (fiveBands(), reused, 4);
-    at44.designFilters (fiveBands(), reused, 4);
-    at44.designFilters (fiveBands(), fresh, 1);
-    expectSameSets (reused, fresh);
-}
+#endif
