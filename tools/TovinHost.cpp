@@ -31,7 +31,8 @@ constexpr auto usage = R"(usage: tovin-host [options]
                      float samples, one or two channels (default: a generated
                      4 s stereo test signal)
   --out FILE         output WAV, 32-bit float (default: tovin-out.wav); a new
-                     or a regular file other than the input
+                     or a regular file other than the input, or a symbolic
+                     link to one
   --rate HZ          processing sample rate, 8000 to 768000 (default: the
                      input's, or 48000); the samples are not resampled
   --block N          block size (default: 512)
@@ -54,19 +55,22 @@ the arguments and --set texts, 1 for the plug-in and the files. Errors:
     than one or two channels, or (without --rate) a sample rate outside 8000
     to 768000 Hz. Only the "fmt " and "data" chunks are read; other chunks
     (metadata) are skipped unread;
-  - an output that is not a new or a regular file (a folder, a FIFO, a
-    device), that is the input file however its path spells it (through a
-    hard link or a linked folder; a symbolic link to the input is itself
-    replaced), or that cannot be written (a full disk, a file-size limit):
-    every write, the final flush and the close are checked. The output is
-    written to a temporary file beside it (.tovin-host-<hex>.tmp) and
-    replaced only once the render has succeeded; on failure, or when SIGINT,
-    SIGTERM or SIGHUP (on Windows Ctrl+C, Ctrl+Break or closing the console)
-    ends the render, the temporary file is removed;
+  - an output that is not a new or a regular file (a folder, a pipe, a
+    terminal, a device), that is the input file however its path spells it
+    (through a hard link, a linked folder or a symbolic link), or that cannot
+    be written (a full disk, a file-size limit, a folder where no temporary
+    file can be made): every write, the final flush and the close are
+    checked. The output is written to a temporary file beside it
+    (.tovin-host-<hex>.tmp) and replaced only once the render has succeeded;
+    on failure, or when SIGINT, SIGTERM or SIGHUP (on Windows Ctrl+C,
+    Ctrl+Break or closing the console) ends the render, the temporary file
+    is removed;
   - an input or output whose name is too long for the file system.
-Outside Windows, an output that replaces a file gets that file's permissions
-(through a symbolic link, those of the file it leads to); a new file gets the
-default ones.
+--out is followed through symbolic links to the file they lead to (a dangling
+link: the file it would lead to), and that file is replaced; the links are
+kept. Outside Windows, a replaced file keeps its permissions, and its owner
+and group where the process may set them (through a symbolic link, those of
+the file it leads to); a new file gets the default ones.
 A header that claims more audio than the file holds renders what the file
 holds, with a warning. Non-finite input samples (NaN, Inf) play as silence
 and are counted in the report.
