@@ -4,9 +4,12 @@
 #include "host/PluginHost.h"
 #include "host/WavStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #if JUCE_WINDOWS
  #ifndef NOMINMAX
@@ -43,8 +46,9 @@ constexpr auto usage = R"(usage: tovin-host [options]
 Paths are taken as given: a leading "~" is part of a name (the shell expands
 it where a home folder is meant).
 The input is rendered block by block, so memory does not grow with its length.
-Every error is one line on standard error and a non-zero exit status: 2 for
-the arguments and --set texts, 1 for the plug-in and the files. Errors:
+Every error is one line on standard error (control characters in a name
+shown escaped, as \n or \x1b) and a non-zero exit status: 2 for the
+arguments and --set texts, 1 for the plug-in and the files. Errors:
   - a --set text that is not one number (numeric parameters) or names no
     value of the switch or choice; the line names the parameter and the texts
     it takes;
@@ -240,9 +244,36 @@ void fitChannels (const juce::AudioBuffer<float>& input, int numFrames, juce::Au
             fed.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), 0, numFrames);
 }
 
+// A line as a terminal shows it: control characters (a newline or an escape
+// in a file name, say) written as escapes, so that one message stays one line
+// and cannot move the cursor or change the colours.
+juce::String printable (const juce::String& line)
+{
+    constexpr std::pair<juce::juce_wchar, const char*> named[] = { { '\n', "\\n" }, { '\r', "\\r" }, { '\t', "\\t" } };
+    juce::String shown;
+    for (auto p = line.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const auto* escape = std::find_if (std::begin (named), std::end (named), [c] (const auto& n) { return n.first == c; });
+        if (escape != std::end (named))
+            shown += escape->second;
+        else if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            shown += "\\x" + juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+// Every line the tool prints goes through here.
+void say (std::ostream& stream, const juce::String& line)
+{
+    stream << printable (line) << "\n";
+}
+
 int fail (const juce::String& message, int code)
 {
-    std::cerr << "tovin-host: " << message << "\n";
+    say (std::cerr, "tovin-host: " + message);
     return code;
 }
 
@@ -261,7 +292,7 @@ int run (const Options& options)
     if (options.list)
     {
         for (const auto& parameter : plugin->listParameters())
-            std::cout << parameter.name << " = " << parameter.text << "\n";
+            say (std::cout, parameter.name + " = " + parameter.text);
         return 0;
     }
 
@@ -279,9 +310,9 @@ int run (const Options& options)
         return fail (result.getErrorMessage(), 1);
 
     if (input.claimedLength() > input.length())
-        std::cerr << "tovin-host: warning: the header of " << options.input.getFullPathName() << " claims "
-                  << input.claimedLength() << " frames, the file holds " << input.length() << "; rendering "
-                  << input.length() << "\n";
+        say (std::cerr, "tovin-host: warning: the header of " + options.input.getFullPathName() + " claims "
+                            + juce::String (input.claimedLength()) + " frames, the file holds "
+                            + juce::String (input.length()) + "; rendering " + juce::String (input.length()));
 
     const auto inputSet = options.monoInput ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     if (! plugin->setLayout (inputSet, juce::AudioChannelSet::stereo()))
@@ -330,17 +361,20 @@ int run (const Options& options)
         return fail (result.getErrorMessage(), 1);
 
     const auto& desc = plugin->description();
-    std::cout << "plug-in:     " << desc.name << " " << desc.version << " by " << desc.manufacturerName << "\n"
-              << "input:       " << (input.isFile() ? options.input.getFullPathName() : juce::String ("generated test signal"))
-              << ", " << input.length() << " samples, " << sampleRate << " Hz, "
-              << (inputSet.size() == 1 ? "mono" : "stereo") << "\n";
+    juce::StringArray report;
+    report.add ("plug-in:     " + desc.name + " " + desc.version + " by " + desc.manufacturerName);
+    report.add ("input:       " + (input.isFile() ? options.input.getFullPathName() : juce::String ("generated test signal"))
+                + ", " + juce::String (input.length()) + " samples, " + juce::String (sampleRate) + " Hz, "
+                + (inputSet.size() == 1 ? "mono" : "stereo"));
     if (nonFinite > 0)
-        std::cout << "             " << nonFinite << " non-finite samples, played as silence\n";
-    std::cout << "settings:    " << (options.settings.isEmpty() ? juce::String ("defaults") : options.settings.joinIntoString (", ")) << "\n"
-              << "latency:     " << latency << " samples (compensated)\n"
-              << "correlation: input " << juce::String (inputCorrelation.value(), 4)
-              << ", output " << juce::String (outputCorrelation.value(), 4) << "\n"
-              << "output:      " << options.output.getFullPathName() << "\n";
+        report.add ("             " + juce::String (nonFinite) + " non-finite samples, played as silence");
+    report.add ("settings:    " + (options.settings.isEmpty() ? juce::String ("defaults") : options.settings.joinIntoString (", ")));
+    report.add ("latency:     " + juce::String (latency) + " samples (compensated)");
+    report.add ("correlation: input " + juce::String (inputCorrelation.value(), 4) + ", output "
+                + juce::String (outputCorrelation.value(), 4));
+    report.add ("output:      " + options.output.getFullPathName());
+    for (const auto& line : report)
+        say (std::cout, line);
     return 0;
 }
 
@@ -393,7 +427,8 @@ int main (int argc, char* argv[])
     Options options;
     if (const auto problem = parseArguments (args, options); problem.isNotEmpty())
     {
-        std::cerr << "tovin-host: " << problem << "\n" << usage;
+        say (std::cerr, "tovin-host: " + problem);
+        std::cerr << usage;
         return 2;
     }
 

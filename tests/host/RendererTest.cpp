@@ -319,6 +319,8 @@ const std::vector<RendererCase> rendererCases = {
     { "SwitchNamingNoChoice", std::nullopt, { "--set", "Split=1" }, 2, "Split takes \"Off\" or \"On\"" },
     { "ChoicesInAnyCase", WavSpec(), { "--set", "Split=on", "--set", "Linear phase quality=HIGH" }, 0, "1000 samples", 1000 },
     { "OutputInAMissingFolder", WavSpec(), { "--out", "missing/out.wav" }, 1, "no such folder" },
+    { "OutputInAMissingFolderWithANewlineInItsName", WavSpec(), { "--out", "missing\nfolder/out.wav" }, 1,
+      "missing\\nfolder/out.wav: no such folder" },
     { "OutputIsAFolder", WavSpec(), { "--out", "." }, 1, "it is a folder" },
     { "OutputIsAFifo", WavSpec(), { "--out", "fifo" }, 1, "not a regular file" },
     { "OutputIsALinkToADevice", WavSpec(), { "--out", "device" }, 1, "not a regular file" },
@@ -394,8 +396,8 @@ TEST_P (Renderer, GivesCorrectOutputOrOneClearErrorNeverACrash)
         {
             ASSERT_EQ (::symlink ("/dev/zero", device.getFullPathName().toRawUTF8()), 0);
         }
-        const bool inDir = s == "missing/out.wav" || s == "." || s == "fifo" || s == "device";
-        args.push_back (inDir ? dir.getChildFile (s).getFullPathName().toStdString() : s);
+        const juce::StringArray inDir { "missing/out.wav", "missing\nfolder/out.wav", ".", "fifo", "device" };
+        args.push_back (inDir.contains (s) ? dir.getChildFile (s).getFullPathName().toStdString() : s);
     }
 
     const auto run = runTool (args, dir);
