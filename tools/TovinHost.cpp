@@ -4,9 +4,12 @@
 #include "host/PluginHost.h"
 #include "host/WavStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #if JUCE_WINDOWS
  #ifndef NOMINMAX
@@ -31,7 +34,8 @@ constexpr auto usage = R"(usage: tovin-host [options]
                      float samples, one or two channels (default: a generated
                      4 s stereo test signal)
   --out FILE         output WAV, 32-bit float (default: tovin-out.wav); a new
-                     or a regular file other than the input
+                     or a regular file other than the input, or a symbolic
+                     link to one
   --rate HZ          processing sample rate, 8000 to 768000 (default: the
                      input's, or 48000); the samples are not resampled
   --block N          block size (default: 512)
@@ -42,8 +46,9 @@ constexpr auto usage = R"(usage: tovin-host [options]
 Paths are taken as given: a leading "~" is part of a name (the shell expands
 it where a home folder is meant).
 The input is rendered block by block, so memory does not grow with its length.
-Every error is one line on standard error and a non-zero exit status: 2 for
-the arguments and --set texts, 1 for the plug-in and the files. Errors:
+Every error is one line on standard error (control characters in a name
+shown escaped, as \n or \x1b) and a non-zero exit status: 2 for the
+arguments and --set texts, 1 for the plug-in and the files. Errors:
   - a --set text that is not one number (numeric parameters) or names no
     value of the switch or choice; the line names the parameter and the texts
     it takes;
@@ -54,19 +59,22 @@ the arguments and --set texts, 1 for the plug-in and the files. Errors:
     than one or two channels, or (without --rate) a sample rate outside 8000
     to 768000 Hz. Only the "fmt " and "data" chunks are read; other chunks
     (metadata) are skipped unread;
-  - an output that is not a new or a regular file (a folder, a FIFO, a
-    device), that is the input file however its path spells it (through a
-    hard link or a linked folder; a symbolic link to the input is itself
-    replaced), or that cannot be written (a full disk, a file-size limit):
-    every write, the final flush and the close are checked. The output is
-    written to a temporary file beside it (.tovin-host-<hex>.tmp) and
-    replaced only once the render has succeeded; on failure, or when SIGINT,
-    SIGTERM or SIGHUP (on Windows Ctrl+C, Ctrl+Break or closing the console)
-    ends the render, the temporary file is removed;
+  - an output that is not a new or a regular file (a folder, a pipe, a
+    terminal, a device), that is the input file however its path spells it
+    (through a hard link, a linked folder or a symbolic link), or that cannot
+    be written (a full disk, a file-size limit, a folder where no temporary
+    file can be made): every write, the final flush and the close are
+    checked. The output is written to a temporary file beside it
+    (.tovin-host-<hex>.tmp) and replaced only once the render has succeeded;
+    on failure, or when SIGINT, SIGTERM or SIGHUP (on Windows Ctrl+C,
+    Ctrl+Break or closing the console) ends the render, the temporary file
+    is removed;
   - an input or output whose name is too long for the file system.
-Outside Windows, an output that replaces a file gets that file's permissions
-(through a symbolic link, those of the file it leads to); a new file gets the
-default ones.
+--out is followed through symbolic links to the file they lead to (a dangling
+link: the file it would lead to), and that file is replaced; the links are
+kept. Outside Windows, a replaced file keeps its permissions, and its owner
+and group where the process may set them (through a symbolic link, those of
+the file it leads to); a new file gets the default ones.
 A header that claims more audio than the file holds renders what the file
 holds, with a warning. Non-finite input samples (NaN, Inf) play as silence
 and are counted in the report.
@@ -236,9 +244,36 @@ void fitChannels (const juce::AudioBuffer<float>& input, int numFrames, juce::Au
             fed.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), 0, numFrames);
 }
 
+// A line as a terminal shows it: control characters (a newline or an escape
+// in a file name, say) written as escapes, so that one message stays one line
+// and cannot move the cursor or change the colours.
+juce::String printable (const juce::String& line)
+{
+    constexpr std::pair<juce::juce_wchar, const char*> named[] = { { '\n', "\\n" }, { '\r', "\\r" }, { '\t', "\\t" } };
+    juce::String shown;
+    for (auto p = line.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const auto* escape = std::find_if (std::begin (named), std::end (named), [c] (const auto& n) { return n.first == c; });
+        if (escape != std::end (named))
+            shown += escape->second;
+        else if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            shown += "\\x" + juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+// Every line the tool prints goes through here.
+void say (std::ostream& stream, const juce::String& line)
+{
+    stream << printable (line) << "\n";
+}
+
 int fail (const juce::String& message, int code)
 {
-    std::cerr << "tovin-host: " << message << "\n";
+    say (std::cerr, "tovin-host: " + message);
     return code;
 }
 
@@ -257,7 +292,7 @@ int run (const Options& options)
     if (options.list)
     {
         for (const auto& parameter : plugin->listParameters())
-            std::cout << parameter.name << " = " << parameter.text << "\n";
+            say (std::cout, parameter.name + " = " + parameter.text);
         return 0;
     }
 
@@ -275,9 +310,9 @@ int run (const Options& options)
         return fail (result.getErrorMessage(), 1);
 
     if (input.claimedLength() > input.length())
-        std::cerr << "tovin-host: warning: the header of " << options.input.getFullPathName() << " claims "
-                  << input.claimedLength() << " frames, the file holds " << input.length() << "; rendering "
-                  << input.length() << "\n";
+        say (std::cerr, "tovin-host: warning: the header of " + options.input.getFullPathName() + " claims "
+                            + juce::String (input.claimedLength()) + " frames, the file holds "
+                            + juce::String (input.length()) + "; rendering " + juce::String (input.length()));
 
     const auto inputSet = options.monoInput ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     if (! plugin->setLayout (inputSet, juce::AudioChannelSet::stereo()))
@@ -326,17 +361,20 @@ int run (const Options& options)
         return fail (result.getErrorMessage(), 1);
 
     const auto& desc = plugin->description();
-    std::cout << "plug-in:     " << desc.name << " " << desc.version << " by " << desc.manufacturerName << "\n"
-              << "input:       " << (input.isFile() ? options.input.getFullPathName() : juce::String ("generated test signal"))
-              << ", " << input.length() << " samples, " << sampleRate << " Hz, "
-              << (inputSet.size() == 1 ? "mono" : "stereo") << "\n";
+    juce::StringArray report;
+    report.add ("plug-in:     " + desc.name + " " + desc.version + " by " + desc.manufacturerName);
+    report.add ("input:       " + (input.isFile() ? options.input.getFullPathName() : juce::String ("generated test signal"))
+                + ", " + juce::String (input.length()) + " samples, " + juce::String (sampleRate) + " Hz, "
+                + (inputSet.size() == 1 ? "mono" : "stereo"));
     if (nonFinite > 0)
-        std::cout << "             " << nonFinite << " non-finite samples, played as silence\n";
-    std::cout << "settings:    " << (options.settings.isEmpty() ? juce::String ("defaults") : options.settings.joinIntoString (", ")) << "\n"
-              << "latency:     " << latency << " samples (compensated)\n"
-              << "correlation: input " << juce::String (inputCorrelation.value(), 4)
-              << ", output " << juce::String (outputCorrelation.value(), 4) << "\n"
-              << "output:      " << options.output.getFullPathName() << "\n";
+        report.add ("             " + juce::String (nonFinite) + " non-finite samples, played as silence");
+    report.add ("settings:    " + (options.settings.isEmpty() ? juce::String ("defaults") : options.settings.joinIntoString (", ")));
+    report.add ("latency:     " + juce::String (latency) + " samples (compensated)");
+    report.add ("correlation: input " + juce::String (inputCorrelation.value(), 4) + ", output "
+                + juce::String (outputCorrelation.value(), 4));
+    report.add ("output:      " + options.output.getFullPathName());
+    for (const auto& line : report)
+        say (std::cout, line);
     return 0;
 }
 
@@ -389,7 +427,8 @@ int main (int argc, char* argv[])
     Options options;
     if (const auto problem = parseArguments (args, options); problem.isNotEmpty())
     {
-        std::cerr << "tovin-host: " << problem << "\n" << usage;
+        say (std::cerr, "tovin-host: " + problem);
+        std::cerr << usage;
         return 2;
     }
 

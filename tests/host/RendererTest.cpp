@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -317,6 +319,8 @@ const std::vector<RendererCase> rendererCases = {
     { "SwitchNamingNoChoice", std::nullopt, { "--set", "Split=1" }, 2, "Split takes \"Off\" or \"On\"" },
     { "ChoicesInAnyCase", WavSpec(), { "--set", "Split=on", "--set", "Linear phase quality=HIGH" }, 0, "1000 samples", 1000 },
     { "OutputInAMissingFolder", WavSpec(), { "--out", "missing/out.wav" }, 1, "no such folder" },
+    { "OutputInAMissingFolderWithANewlineInItsName", WavSpec(), { "--out", "missing\nfolder/out.wav" }, 1,
+      "missing\\nfolder/out.wav: no such folder" },
     { "OutputIsAFolder", WavSpec(), { "--out", "." }, 1, "it is a folder" },
     { "OutputIsAFifo", WavSpec(), { "--out", "fifo" }, 1, "not a regular file" },
     { "OutputIsALinkToADevice", WavSpec(), { "--out", "device" }, 1, "not a regular file" },
@@ -392,8 +396,8 @@ TEST_P (Renderer, GivesCorrectOutputOrOneClearErrorNeverACrash)
         {
             ASSERT_EQ (::symlink ("/dev/zero", device.getFullPathName().toRawUTF8()), 0);
         }
-        const bool inDir = s == "missing/out.wav" || s == "." || s == "fifo" || s == "device";
-        args.push_back (inDir ? dir.getChildFile (s).getFullPathName().toStdString() : s);
+        const juce::StringArray inDir { "missing/out.wav", "missing\nfolder/out.wav", ".", "fifo", "device" };
+        args.push_back (inDir.contains (s) ? dir.getChildFile (s).getFullPathName().toStdString() : s);
     }
 
     const auto run = runTool (args, dir);
@@ -760,7 +764,8 @@ constexpr SameFile sameFiles[] = {
     { "HardLinkToTheInput", Link { "hard.wav", "in.wav", true }, "in.wav", "hard.wav", true },
     { "InputThroughALinkedFolder", Link { "linked", ".", false }, "in.wav", "linked/in.wav", true },
     { "OutputIsTheFileTheInputLinksTo", Link { "link.wav", "in.wav", false }, "link.wav", "in.wav", true },
-    { "LinkToTheInput", Link { "link.wav", "in.wav", false }, "in.wav", "link.wav", false },
+    { "LinkToTheInput", Link { "link.wav", "in.wav", false }, "in.wav", "link.wav", true },
+    { "LinkBesideTheInput", Link { "link.wav", "out.wav", false }, "in.wav", "link.wav", false },
 };
 
 void PrintTo (const SameFile& sameFile, std::ostream* os)
@@ -774,7 +779,7 @@ class RendererSameFile : public RendererRun, public testing::WithParamInterface<
 } // namespace
 
 // An output that is the input file, however its path spells it, is refused
-// and the input kept; a symbolic link to the input is itself replaced.
+// and the input kept; a symbolic link is written through and kept.
 TEST_P (RendererSameFile, NeverReplacesTheInput)
 {
     const auto& c = GetParam();
@@ -807,8 +812,8 @@ TEST_P (RendererSameFile, NeverReplacesTheInput)
     EXPECT_EQ (run.exitCode, 0) << run.out << run.err;
     struct stat status {};
     ASSERT_EQ (::lstat (path (c.out).c_str(), &status), 0);
-    EXPECT_TRUE (S_ISREG (status.st_mode)) << "the output replaces the link";
-    EXPECT_EQ (readOutput (dir.getChildFile (c.out)).frames, 1000);
+    EXPECT_TRUE (S_ISLNK (status.st_mode)) << "the link is kept";
+    EXPECT_EQ (readOutput (dir.getChildFile (c.out)).frames, 1000) << "the file it leads to holds the render";
 }
 
 INSTANTIATE_TEST_SUITE_P (Tool, RendererSameFile, testing::ValuesIn (sameFiles),
@@ -821,14 +826,20 @@ struct ReplacedMode
     const char* name;
     std::optional<mode_t> before; // the target's; none: there is no target yet
     bool throughLink;             // the output is a symbolic link to the target
-    mode_t after;                 // the output's
+    mode_t after;                 // the target's, written
+    std::optional<uid_t> owner = std::nullopt; // the target's owner and group, kept (root only)
 };
+
+constexpr uid_t nobody = 65534;
 
 constexpr ReplacedMode replacedModes[] = {
     { "NewFile", std::nullopt, false, 0644 },
     { "PrivateFile", 0600, false, 0600 },
     { "GroupWritableFile", 0660, false, 0660 },
     { "LinkToAPrivateFile", 0600, true, 0600 },
+    { "DanglingLink", std::nullopt, true, 0644 },
+    { "PrivateFileOfNobody", 0600, false, 0600, nobody },
+    { "LinkToAPrivateFileOfNobody", 0600, true, 0600, nobody },
 };
 
 void PrintTo (const ReplacedMode& mode, std::ostream* os)
@@ -855,18 +866,27 @@ class RendererReplacedMode : public RendererRun, public testing::WithParamInterf
 };
 } // namespace
 
-// The output gets the permissions of the file it replaces (through a link,
-// of the file the link leads to): a private file stays private. A new one
-// gets the default permissions.
+// The output replaces the file it names, through a symbolic link the file the
+// link leads to (or, for a dangling link, would lead to), and the link stays.
+// The replacement gets the permissions of the file it replaces, and as root
+// its owner and group: a private file stays private and its owner's. A new
+// one gets the default permissions.
 TEST_P (RendererReplacedMode, KeepsThePermissionsOfTheFileItReplaces)
 {
     const auto& c = GetParam();
+    if (c.owner.has_value() && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another owner takes root";
     writeWav (dir.getChildFile ("in.wav"), WavSpec());
     const auto target = dir.getChildFile (c.throughLink ? "held.wav" : "out.wav");
+    const auto targetPath = target.getFullPathName().toStdString();
     if (c.before.has_value())
     {
         ASSERT_TRUE (target.replaceWithText ("what it held"));
-        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), *c.before), 0);
+        ASSERT_EQ (::chmod (targetPath.c_str(), *c.before), 0);
+    }
+    if (c.owner.has_value())
+    {
+        ASSERT_EQ (::chown (targetPath.c_str(), *c.owner, (gid_t) *c.owner), 0);
     }
     if (c.throughLink)
     {
@@ -878,17 +898,153 @@ TEST_P (RendererReplacedMode, KeepsThePermissionsOfTheFileItReplaces)
     EXPECT_EQ (run.exitCode, 0) << run.out << run.err;
     struct stat status {};
     ASSERT_EQ (::lstat (path ("out.wav").c_str(), &status), 0);
+    EXPECT_EQ (S_ISLNK (status.st_mode), c.throughLink) << "a link is kept, a file replaced";
+    ASSERT_EQ (::lstat (targetPath.c_str(), &status), 0);
     EXPECT_TRUE (S_ISREG (status.st_mode));
     EXPECT_EQ (octal (status.st_mode), octal (c.after));
-    EXPECT_EQ (readOutput (dir.getChildFile ("out.wav")).frames, 1000);
-    if (c.throughLink)
+    if (c.owner.has_value())
     {
-        EXPECT_EQ (target.loadFileAsString(), "what it held");
+        EXPECT_EQ (status.st_uid, *c.owner);
+        EXPECT_EQ (status.st_gid, (gid_t) *c.owner);
     }
+    EXPECT_EQ (readOutput (target).frames, 1000);
+    EXPECT_EQ (strayFiles (dir, { "held.wav" }), std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P (Tool, RendererReplacedMode, testing::ValuesIn (replacedModes),
                           [] (const testing::TestParamInfo<ReplacedMode>& testCase) { return std::string (testCase.param.name); });
+
+namespace
+{
+// An output that is the tool's own standard output, named through links the
+// test makes as /dev/stdout is made: fd.wav -> /proc/self/fd/1, and
+// stdout.wav -> fd.wav. (Its own links, not /dev/stdout itself: a tool that
+// replaced its links would replace only those.)
+struct StandardOutput
+{
+    const char* name;
+    const char* out;      // fd.wav or stdout.wav
+    const char* openedOn; // the file standard output is opened on, read and write; none: a pipe
+    int exitCode;
+    const char* says;     // in the one error line
+};
+
+constexpr StandardOutput standardOutputs[] = {
+    { "LinkIntoProcSelfFdOnAFile", "fd.wav", "mix.wav", 0, "" },
+    { "ChainOfLinksIntoProcSelfFdOnAFile", "stdout.wav", "mix.wav", 0, "" },
+    { "LinkIntoProcSelfFdOnTheInput", "fd.wav", "in.wav", 1, "it is the same file as the input" },
+    { "ChainOfLinksIntoProcSelfFdOnTheInput", "stdout.wav", "in.wav", 1, "it is the same file as the input" },
+    { "ChainOfLinksIntoProcSelfFdOnAPipe", "stdout.wav", nullptr, 1, "not a regular file" },
+};
+
+void PrintTo (const StandardOutput& standardOutput, std::ostream* os)
+{
+    *os << standardOutput.name;
+}
+
+std::string standardOutputFile;
+
+// Runs in the child: standard output opened on standardOutputFile read and
+// write, as `1<>file` does, or when that is empty on a pipe (whose reading end
+// the tool holds too).
+void openStandardOutput()
+{
+    int ends[2] {};
+    const int descriptor = standardOutputFile.empty() ? (::pipe (ends) == 0 ? ends[1] : -1)
+                                                      : ::open (standardOutputFile.c_str(), O_RDWR);
+    if (descriptor < 0 || ::dup2 (descriptor, 1) < 0)
+        ::_exit (126);
+}
+
+class RendererStandardOutput : public RendererRun, public testing::WithParamInterface<StandardOutput>
+{
+};
+} // namespace
+
+// Standard output as the output is written through to the file it is opened
+// on, replacing that file, and the links stay as they are; a pipe, or the
+// input itself, is refused with the input kept.
+TEST_P (RendererStandardOutput, WritesThroughToTheFileOrRefuses)
+{
+    const auto& c = GetParam();
+    const auto in = dir.getChildFile ("in.wav");
+    writeWav (in, WavSpec());
+    juce::MemoryBlock original;
+    ASSERT_TRUE (in.loadFileAsData (original));
+    const auto mix = dir.getChildFile ("mix.wav");
+    ASSERT_TRUE (mix.create().wasOk());
+    const std::pair<const char*, const char*> links[] = { { "fd.wav", "/proc/self/fd/1" }, { "stdout.wav", "fd.wav" } };
+    for (const auto& [name, target] : links)
+    {
+        ASSERT_EQ (::symlink (target, path (name).c_str()), 0);
+    }
+
+    standardOutputFile = c.openedOn != nullptr ? path (c.openedOn) : std::string();
+    const auto run = runTool ({ "--in", path ("in.wav"), "--out", path (c.out) }, dir, openStandardOutput);
+    ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
+    EXPECT_EQ (run.exitCode, c.exitCode) << run.err;
+    juce::MemoryBlock kept;
+    EXPECT_TRUE (in.loadFileAsData (kept) && kept == original) << "the input is untouched";
+    EXPECT_EQ (strayFiles (dir, { "mix.wav", "fd.wav", "stdout.wav" }), std::vector<std::string>());
+    for (const auto& [name, target] : links)
+    {
+        struct stat status {};
+        ASSERT_EQ (::lstat (path (name).c_str(), &status), 0);
+        EXPECT_TRUE (S_ISLNK (status.st_mode)) << name << " is kept";
+    }
+
+    if (c.exitCode != 0)
+    {
+        const auto lines = messages (run);
+        ASSERT_EQ (lines.size(), 1u) << run.err;
+        EXPECT_NE (lines[0].find (c.says), std::string::npos) << lines[0];
+        EXPECT_EQ (mix.getSize(), 0) << "nothing is written";
+        return;
+    }
+    EXPECT_EQ (readOutput (mix).frames, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P (Tool, RendererStandardOutput, testing::ValuesIn (standardOutputs),
+                          [] (const testing::TestParamInfo<StandardOutput>& testCase) { return std::string (testCase.param.name); });
+
+namespace
+{
+// Runs in the child: a tool started as root runs as nobody instead, to whom
+// folder permissions apply.
+void withoutRoot()
+{
+    if (::geteuid() == 0 && (::setgroups (0, nullptr) != 0 || ::setgid (nobody) != 0 || ::setuid (nobody) != 0))
+        ::_exit (126);
+}
+} // namespace
+
+// A writable output in a folder where no file can be made is refused, and the
+// line names that folder as the cause.
+TEST_F (RendererRun, NamesTheFolderWhereNoTemporaryFileCanBeMade)
+{
+    writeWav (dir.getChildFile ("in.wav"), WavSpec());
+    const auto locked = dir.getChildFile ("locked");
+    const auto out = locked.getChildFile ("out.wav");
+    ASSERT_TRUE (locked.createDirectory());
+    ASSERT_TRUE (out.replaceWithText ("what it held"));
+    const std::pair<juce::File, mode_t> modes[] = { { dir, 0755 }, { dir.getChildFile ("in.wav"), 0644 }, { out, 0666 }, { locked, 0555 } };
+    for (const auto& [file, mode] : modes)
+    {
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), mode), 0);
+    }
+
+    const auto run = runTool ({ "--in", path ("in.wav"), "--out", out.getFullPathName().toStdString() }, dir, withoutRoot);
+    ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
+    ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
+    EXPECT_EQ (run.exitCode, 1) << run.out << run.err;
+    const auto lines = messages (run);
+    ASSERT_EQ (lines.size(), 1u) << run.err;
+    EXPECT_NE (lines[0].find ("cannot make a temporary file in " + locked.getFullPathName().toStdString() + ": Permission denied"),
+               std::string::npos)
+        << lines[0];
+    EXPECT_EQ (out.loadFileAsString(), "what it held");
+    EXPECT_EQ (locked.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
 
 namespace
 {

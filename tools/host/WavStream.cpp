@@ -36,10 +36,21 @@ constexpr juce::uint32 sizeInDs64 = 0xffffffff; // RF64: the real size is in the
 constexpr juce::uint32 largestRiffSize = 0xffffffff;
 constexpr juce::int64 riffHeaderBytes = 36;     // the RIFF size counts these besides the samples
 constexpr juce::int64 rf64HeaderBytes = 72;
+constexpr int mostLinksFollowed = 40; // the system's own bound on a chain of symbolic links
 
 juce::Result fail (const juce::String& message)
 {
     return juce::Result::fail (message);
+}
+
+std::filesystem::path filesystemPath (const juce::File& file)
+{
+    return std::filesystem::u8path (file.getFullPathName().toStdString());
+}
+
+juce::String describe (const std::error_code& error)
+{
+    return error == std::errc::filename_too_long ? juce::String ("its name is too long") : juce::String (error.message());
 }
 
 // What a path names (through links). When the system cannot tell, for a
@@ -47,10 +58,52 @@ juce::Result fail (const juce::String& message)
 std::filesystem::file_status statusOf (const juce::File& file, juce::String& problem)
 {
     std::error_code error;
-    const auto status = std::filesystem::status (std::filesystem::u8path (file.getFullPathName().toStdString()), error);
+    const auto status = std::filesystem::status (filesystemPath (file), error);
     if (status.type() == std::filesystem::file_type::none)
-        problem = error == std::errc::filename_too_long ? juce::String ("its name is too long") : juce::String (error.message());
+        problem = describe (error);
     return status;
+}
+
+// The file a path finally names, its symbolic links followed as the system
+// follows them: a relative target is taken from the folder that really holds
+// the link (that folder's own path resolved first), and a chain longer than
+// the system's bound is refused. The last name need not exist: a new file, or
+// the one a dangling link leads to. When there is no such file to name (a
+// missing folder on the way, too many links), problem says why.
+std::optional<juce::File> followLinks (const juce::File& file, juce::String& problem)
+{
+    namespace fs = std::filesystem;
+    auto path = filesystemPath (file);
+    for (int links = 0;; ++links)
+    {
+        std::error_code error;
+        path = fs::canonical (path.parent_path(), error) / path.filename();
+        if (error)
+        {
+            problem = error == std::errc::no_such_file_or_directory ? juce::String ("no such folder") : describe (error);
+            return std::nullopt;
+        }
+        const auto type = fs::symlink_status (path, error).type();
+        if (type == fs::file_type::none)
+        {
+            problem = describe (error);
+            return std::nullopt;
+        }
+        if (type != fs::file_type::symlink)
+            return juce::File (juce::String (juce::CharPointer_UTF8 (path.u8string().c_str())));
+        if (links == mostLinksFollowed)
+        {
+            problem = describe (std::make_error_code (std::errc::too_many_symbolic_link_levels));
+            return std::nullopt;
+        }
+        const auto target = fs::read_symlink (path, error);
+        if (error)
+        {
+            problem = describe (error);
+            return std::nullopt;
+        }
+        path = path.parent_path() / target; // an absolute target stands alone
+    }
 }
 
 bool is (const unsigned char* id, const char* name)
@@ -222,16 +275,13 @@ using FileIdentity = std::tuple<DWORD, DWORD, DWORD>;
 using FileIdentity = std::pair<dev_t, ino_t>;
 #endif
 
-// The identity of what a path names, if anything; with followLink false, of a
-// symbolic link itself rather than of the file it leads to.
-std::optional<FileIdentity> identityOf (const juce::File& file, bool followLink)
+// The identity of what a path names (through links), if anything.
+std::optional<FileIdentity> identityOf (const juce::File& file)
 {
 #if JUCE_WINDOWS
-    DWORD flags = FILE_FLAG_BACKUP_SEMANTICS; // opens a folder too
-    if (! followLink)
-        flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+    // FILE_FLAG_BACKUP_SEMANTICS opens a folder too.
     const auto handle = CreateFileW (nativePath (file).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, flags, nullptr);
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
     BY_HANDLE_FILE_INFORMATION information {};
@@ -242,8 +292,7 @@ std::optional<FileIdentity> identityOf (const juce::File& file, bool followLink)
     return FileIdentity { information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow };
 #else
     struct stat status {};
-    const auto path = nativePath (file);
-    if ((followLink ? ::stat (path.c_str(), &status) : ::lstat (path.c_str(), &status)) != 0)
+    if (::stat (nativePath (file).c_str(), &status) != 0)
         return std::nullopt;
     return FileIdentity { status.st_dev, status.st_ino };
 #endif
@@ -310,6 +359,25 @@ std::FILE* openForWriting (const juce::File& file, juce::String& reason)
     return f;
 }
 
+// Gives the new file open at descriptor the owner, group and permissions of
+// the file it will replace, so that a private file stays private and keeps
+// its owner. The owner only where the process may give it (as root), else
+// the group alone where the process is in it, else neither; the permissions
+// after them, since a change of owner may clear the set-id bits. Returns why
+// the permissions could not be set, or nothing.
+juce::String keepOwnerAndMode (int descriptor, const juce::File& replaced)
+{
+    struct stat status {};
+    if (::stat (nativePath (replaced).c_str(), &status) != 0)
+        return std::strerror (errno);
+    const bool owned = ::fchown (descriptor, status.st_uid, status.st_gid) == 0
+                       || ::fchown (descriptor, (uid_t) -1, status.st_gid) == 0;
+    juce::ignoreUnused (owned); // the process's own owner and group are the fallback
+    if (::fchmod (descriptor, status.st_mode & 07777) != 0)
+        return std::strerror (errno);
+    return {};
+}
+
 extern "C" void removeAndEnd (int signalNumber)
 {
     if (removalArmed.load())
@@ -323,8 +391,8 @@ extern "C" void removeAndEnd (int signalNumber)
 
 bool replaces (const juce::File& output, const juce::File& file)
 {
-    const auto replaced = identityOf (output, false);
-    return replaced.has_value() && replaced == identityOf (file, true);
+    const auto replaced = identityOf (output);
+    return replaced.has_value() && replaced == identityOf (file);
 }
 
 juce::Result WavReader::open (const juce::File& file)
@@ -465,17 +533,22 @@ juce::Result WavWriter::open (const juce::File& file, double sampleRate, int num
 {
     target = file;
     juce::String problem;
-    const auto status = statusOf (file, problem);
-    const auto type = status.type();
+    const auto type = statusOf (file, problem).type();
     if (type == std::filesystem::file_type::none)
         return failure (problem);
     if (type == std::filesystem::file_type::directory)
         return failure ("it is a folder");
     if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
         return failure ("not a regular file (tovin-host writes only to files)");
-    if (! file.getParentDirectory().isDirectory())
-        return failure ("no such folder");
-    if (file.exists() && ! file.hasWriteAccess())
+    const auto followed = followLinks (file, problem);
+    if (! followed.has_value())
+        return failure (problem);
+    replaced = *followed;
+    // A link in /proc/self/fd leads to what the process holds open, which may
+    // have no name left (a deleted file): the name found must be that file's.
+    if (type == std::filesystem::file_type::regular && identityOf (replaced) != identityOf (file))
+        return failure ("the file it leads to has no name of its own to be replaced by");
+    if (replaced.exists() && ! replaced.hasWriteAccess())
         return failure ("no permission");
 
     rate = sampleRate;
@@ -485,20 +558,18 @@ juce::Result WavWriter::open (const juce::File& file, double sampleRate, int num
     // A short temporary name beside the target: one derived from the target's
     // name would pass the file name limit although the target does not.
     const auto prefix = ".tovin-host-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
-    temporary = std::make_unique<juce::TemporaryFile> (
-        file, file.getParentDirectory().getNonexistentChildFile (prefix, ".tmp", false));
+    const auto folder = replaced.getParentDirectory();
+    temporary = std::make_unique<juce::TemporaryFile> (replaced, folder.getNonexistentChildFile (prefix, ".tmp", false));
     removal.arm (temporary->getFile());
     juce::String reason;
     out.reset (openForWriting (temporary->getFile(), reason));
     if (out == nullptr)
-        return failure (reason);
+        return failure ("cannot make a temporary file in " + folder.getFullPathName() + ": " + reason);
 #if ! JUCE_WINDOWS
-    // The replacement gets the permissions of the file it replaces (through a
-    // link, of the file the link leads to), so a private file stays private;
-    // a new file keeps the default ones.
-    const auto permissions = status.permissions() & std::filesystem::perms::all;
-    if (type == std::filesystem::file_type::regular && ::fchmod (::fileno (out.get()), (mode_t) permissions) != 0)
-        return failure (std::strerror (errno));
+    // A new file keeps the default owner and permissions.
+    if (type == std::filesystem::file_type::regular)
+        if (const auto why = keepOwnerAndMode (::fileno (out.get()), replaced); why.isNotEmpty())
+            return failure (why);
 #endif
 
     const auto header = floatWavHeader (rate, channels, numFrames, rf64);

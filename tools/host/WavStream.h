@@ -53,18 +53,20 @@ juce::MemoryBlock floatWavHeader (double sampleRate, int numChannels, juce::int6
 
 // Whether writing output would replace file: whether both name the same file
 // (the same device and inode; on Windows volume and file index), however
-// their paths spell it: through a hard link or a linked folder too. An
-// output that is a symbolic link is itself replaced, so the link is compared,
-// not the file it leads to.
+// their paths spell it: through a hard link, a linked folder or a symbolic
+// link too (an output that is a link is written through to the file it
+// leads to, so that file is compared).
 bool replaces (const juce::File& output, const juce::File& file);
 
 class WavWriter
 {
 public:
     // Checks the path and starts a 32-bit float file of numFrames frames in a
-    // temporary file beside it, of a short name of its own
-    // (.tovin-host-<hex>.tmp); the file itself changes only in finish().
-    // Only a regular file (or a new one) is a target. Until finish() or
+    // temporary file beside the file it names, of a short name of its own
+    // (.tovin-host-<hex>.tmp); the file itself changes only in finish(). A
+    // path that is a symbolic link is followed to the file it leads to, which
+    // is the one replaced; the links stay as they are. Only a regular file
+    // (or a new one) is a target. Until finish() or
     // destruction, SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl+C,
     // Ctrl+Break, a closed console) remove the temporary file before the
     // process ends.
@@ -94,7 +96,8 @@ private:
 
     juce::Result failure (const juce::String& what) const;
 
-    juce::File target;
+    juce::File target;   // as given, for the messages
+    juce::File replaced; // the file target leads to, written in the end
     double rate = 0.0;
     int channels = 0;
     bool rf64 = false;
