@@ -144,36 +144,18 @@ void LinearPath::DesignWorker::start (Job newJob)
 void LinearPath::DesignWorker::stop() noexcept
 {
     running.exchange (false);
-    wake();
-    if (thread.joinable())
-        thread.join();
-}
-
-void LinearPath::DesignWorker::wake() noexcept
-{
     try
     {
         const std::lock_guard<std::mutex> lock (wakeMutex);
         wakeRequested.store (true);
+        wakeCondition.notify_one();
     }
     catch (const std::system_error&)
     {
-        return; // not woken, the worker still looks at its next poll
+        // Not woken: the worker sees running cleared at its next poll.
     }
-    wakeCondition.notify_one();
-}
-
-void LinearPath::DesignWorker::waitForPublished (std::chrono::microseconds limit) noexcept
-{
-    try
-    {
-        std::unique_lock<std::mutex> lock (publishMutex);
-        publishCondition.wait_for (lock, limit, [this] { return (exchangeState.load() & 4) != 0 || ! running.load(); });
-    }
-    catch (const std::system_error&)
-    {
-        // Not waited: the caller looks again.
-    }
+    if (thread.joinable())
+        thread.join();
 }
 
 bool LinearPath::DesignWorker::takePublished() noexcept
@@ -220,12 +202,6 @@ void LinearPath::DesignWorker::run()
             if (const int delay = designDelayMs.load())
                 std::this_thread::sleep_for (std::chrono::milliseconds (delay));
             backIndex = exchangeState.exchange (backIndex + 4) & 3;
-            // A render offline may be waiting for this set. The lock orders
-            // the notification after the waiter's look at the state.
-            {
-                const std::lock_guard<std::mutex> lock (publishMutex);
-            }
-            publishCondition.notify_all();
         }
         catch (const std::bad_alloc&)
         {
@@ -289,12 +265,11 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
         blockPos = 0;
         samplesSinceReset = 0;
         haveFilters = false;
-        takenEarly = false;
-        designWaitTimedOut = false;
+        designedInPlace = false;
         requestPending = false;
         followingOffline = false;
         needSetNow = true;
-        targetsMovedSinceDesign = freshMoveSinceDesign = false;
+        freshMoveSinceDesign = false;
         samplesSinceDesign = 0;
         designCredit = offlineDesignBurst * offlineDesignStep();
         postedLayout = Layout {};
@@ -312,11 +287,10 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
 
 LinearPath::Job LinearPath::designJob()
 {
-    // Offline the render waits for the design, so the process's crew works
-    // on it; in real time one thread, which leaves the host's audio threads
-    // alone. The worker's scratch is kept from one design to the next.
+    // One thread, which leaves the host's audio threads alone; its scratch
+    // is kept from one design to the next.
     return [this, scratch = std::make_shared<DesignScratch>()] (const Layout& layout, Filters& filters) {
-        designFilters (layout, filters, designer.offline.load() ? &DesignCrew::shared() : nullptr, *scratch);
+        designFilters (layout, filters, nullptr, *scratch);
     };
 }
 
@@ -403,28 +377,35 @@ void LinearPath::designFilters (const Layout& layout, Filters& filters, DesignCr
 
     // The jobs: per band its band filters (even numbers) and its
     // decorrelators (odd numbers), but those whose inputs did not change.
+    // The decorrelators, the longer ones, come first, so that the last jobs
+    // taken are short.
     int jobs[2 * maxBands];
     int numJobs = 0;
     for (int b = 0; b < numBands; ++b)
-    {
-        if (! (b < previousBands && sameBandShape (layout, previous, b)))
-            jobs[numJobs++] = 2 * b;
         if (! (b < previousBands && sameDecorrelators (layout, previous, b)))
             jobs[numJobs++] = 2 * b + 1;
-    }
+    for (int b = 0; b < numBands; ++b)
+        if (! (b < previousBands && sameBandShape (layout, previous, b)))
+            jobs[numJobs++] = 2 * b;
 
-    // The decorrelators' squared high-pass response at the design bins.
-    std::vector<Complex> highPassSquared;
-    if (std::any_of (jobs, jobs + numJobs, [] (int job) { return job % 2 == 1; }))
+    // The decorrelators' squared high-pass response at the design bins,
+    // computed again only when its corner or the sizes changed.
+    auto& highPassSquared = callerScratch.highPassSquared;
+    const auto bins = 2 * ((size_t) halfLength + 1) + 1;
+    const bool highPassKept = callerScratch.highPassHz == layout.highPassHz && callerScratch.highPassRate == sampleRate
+                              && highPassSquared.size() == bins;
+    if (! highPassKept && std::any_of (jobs, jobs + numJobs, [] (int job) { return job % 2 == 1; }))
     {
-        const auto half = 2 * ((size_t) halfLength + 1);
         const Biquad highPass = butterworthHighPass (std::min (0.45 * sampleRate, layout.highPassHz), sampleRate);
-        highPassSquared.resize (half + 1);
-        for (size_t k = 0; k <= half; ++k)
+        callerScratch.highPassRate = 0.0; // not usable until computed through
+        highPassSquared.resize (bins);
+        for (size_t k = 0; k < bins; ++k)
         {
             const Complex h = sectionResponse (highPass, designTables.unitDelay[k]);
             highPassSquared[k] = multiply (h, h);
         }
+        callerScratch.highPassHz = layout.highPassHz;
+        callerScratch.highPassRate = sampleRate;
     }
 
     // The jobs are independent: each thread takes the next one not yet
@@ -603,10 +584,19 @@ void LinearPath::partitionPair (DesignScratch& scratch, Spectrum& targetA, Spect
     for (int part = 0; part < numPartitions; ++part)
     {
         std::fill (transformFrame.begin(), transformFrame.end(), Complex {});
+        bool silent = true;
         for (int i = 0; i < p && part * p + i < firLength; ++i)
         {
             const auto t = (size_t) (part * p + i);
             transformFrame[(size_t) i] = { scratch.tapsA[t], scratch.tapsB[t] };
+            silent = silent && scratch.tapsA[t] == 0.0 && scratch.tapsB[t] == 0.0;
+        }
+        // The decorrelators' partitions before the centre tap hold no taps.
+        if (silent)
+        {
+            std::fill_n (targetA.begin() + (std::ptrdiff_t) ((size_t) part * bins), bins, Complex {});
+            std::fill_n (targetB.begin() + (std::ptrdiff_t) ((size_t) part * bins), bins, Complex {});
+            continue;
         }
         designTables.partitionTransform.perform (transformFrame.data(), false);
         for (size_t k = 0; k < bins; ++k)
@@ -728,7 +718,6 @@ void LinearPath::requestDesign (const Layout& layout) noexcept
 
 void LinearPath::followLayout (const Layout& layout, bool offline, HostMove move) noexcept
 {
-    designer.offline.store (offline, std::memory_order_relaxed);
     if (! offline)
     {
         followingOffline = false;
@@ -739,64 +728,48 @@ void LinearPath::followLayout (const Layout& layout, bool offline, HostMove move
     // Sets that arrived in real time may be taken in any partition: start afresh.
     needSetNow = needSetNow || ! followingOffline;
     followingOffline = true;
-    targetsMovedSinceDesign = targetsMovedSinceDesign || move != HostMove::none;
     freshMoveSinceDesign = freshMoveSinceDesign || move == HostMove::fresh;
 
     if (haveFilters && sameRequest (designer.slots[designer.frontIndex].layout, layout))
     {
-        needSetNow = targetsMovedSinceDesign = freshMoveSinceDesign = false;
+        needSetNow = freshMoveSinceDesign = false;
         return;
     }
 
     if (! needSetNow)
     {
-        // Only a fresh value may take the design kept for the host's next
-        // change; continuous automation and the smoothing leave it in the credit.
-        const int needed = (freshMoveSinceDesign ? 1 : 2) * offlineDesignStep();
-        if (designCredit < needed || ! (targetsMovedSinceDesign || samplesSinceDesign >= offlineDesignGlide()))
+        // A fresh value is designed at once and may take the design kept for
+        // the host's next change; automation under way and the smoothing
+        // come in steps and leave it in the credit.
+        const bool atOnce = freshMoveSinceDesign;
+        const int needed = (atOnce ? 1 : 2) * offlineDesignStep();
+        const int spacing = atOnce ? 0 : (move == HostMove::automating ? offlineDesignStep() : offlineDesignGlide());
+        if (designCredit < needed || samplesSinceDesign < spacing)
             return;
         designCredit -= offlineDesignStep();
     }
-    needSetNow = targetsMovedSinceDesign = freshMoveSinceDesign = false;
+    needSetNow = freshMoveSinceDesign = false;
     samplesSinceDesign = 0;
-    postWaiting (layout);
-    waitForDesign (layout);
+    designInPlace (layout);
 }
 
-void LinearPath::postWaiting (const Layout& layout) noexcept
+void LinearPath::designInPlace (const Layout& layout) noexcept
 {
-    requestDesign (layout);
-    while (requestPending)
+    // Only this thread reads the set in use, and the worker never writes it.
+    try
     {
-        std::this_thread::yield();
-        requestDesign (layout);
+        designFilters (layout, designer.slots[designer.frontIndex], &DesignCrew::shared(), offlineScratch);
+        if (const int delay = designer.designDelayMs.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (delay));
+        haveFilters = true;
+        designedInPlace = true;
     }
-    designer.wake();
-}
-
-void LinearPath::waitForDesign (const Layout& layout) noexcept
-{
-    // Generous: a design takes milliseconds even for the largest sizes.
-    constexpr auto timeout = std::chrono::seconds (10);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-
-    while (! (haveFilters && sameRequest (designer.slots[designer.frontIndex].layout, layout)))
+    catch (const std::exception&)
     {
-        if (designWaitTimedOut || std::chrono::steady_clock::now() > deadline)
-        {
-            designWaitTimedOut = true;
-            return;
-        }
-
-        requestDesign (layout); // posts again if the worker held the request lock
-        if (designer.takePublished())
-        {
-            // Possibly an older request's set: the loop checks it again.
-            haveFilters = true;
-            takenEarly = true;
-            continue;
-        }
-        designer.waitForPublished (std::chrono::milliseconds (5));
+        // No memory, or the crew's lock failed: the set is partly designed
+        // and must not play. The next chunk tries again.
+        haveFilters = false;
+        needSetNow = true;
     }
 }
 
@@ -821,17 +794,16 @@ void LinearPath::process (const float* inL, const float* inR, int count, double*
         }
     }
     samplesSinceReset = std::min (latency(), samplesSinceReset + count);
-    samplesSinceDesign = std::min (offlineDesignGlide(), samplesSinceDesign + count);
+    samplesSinceDesign = std::min (offlineDesignStep(), samplesSinceDesign + count);
     designCredit = std::min (offlineDesignBurst * offlineDesignStep(), designCredit + count);
 }
 
 // Audio thread, once per partition.
 void LinearPath::processBlock (const SpreadEngine& engine) noexcept
 {
-    // Offline, sets are taken only where followLayout looks at the layout.
-    const bool fresh = (! followingOffline && designer.takePublished()) || std::exchange (takenEarly, false);
+    // Offline, the worker's sets are not taken: followLayout designs in place.
+    const bool fresh = (! followingOffline && designer.takePublished()) || std::exchange (designedInPlace, false);
     haveFilters = haveFilters || fresh;
-    designWaitTimedOut = designWaitTimedOut && ! fresh;
 
     // One transform of left + j right over [previous block, this block]
     // gives both spectra by conjugate symmetry; mid is their mean.

@@ -100,14 +100,6 @@ public:
         // Audio thread: moves a published set to the front; true when it did.
         bool takePublished() noexcept;
 
-        // Offline only (the caller may block): the worker looks at the
-        // request now rather than at its next poll.
-        void wake() noexcept;
-
-        // Offline only (the caller may block): waits until a published set
-        // is waiting to be taken, the worker stops, or limit has passed.
-        void waitForPublished (std::chrono::microseconds limit) noexcept;
-
         Job job;
         std::thread thread;
         std::atomic<bool> running { false };
@@ -122,18 +114,14 @@ public:
         // Bits 0-1: the middle slot; + 4: it holds a set not yet taken.
         std::atomic<int> exchangeState { 1 };
         // Tests: every design takes this many milliseconds longer, as on a
-        // slow or busy machine.
+        // slow or busy machine (offline designs too).
         std::atomic<int> designDelayMs { 0 };
-        // The path follows a render offline: designs run on the process's crew.
-        std::atomic<bool> offline { false };
 
     private:
-        // Neither is ever taken by an audio thread in real time.
+        // Never taken by an audio thread.
         std::mutex wakeMutex;
         std::condition_variable wakeCondition;
         std::atomic<bool> wakeRequested { false }; // written under wakeMutex
-        std::mutex publishMutex;
-        std::condition_variable publishCondition;
 
         void run();
     };
@@ -167,9 +155,8 @@ public:
     class DesignCrew;
     struct DesignScratch;
 
-    // The design job bound to this path: runs designFilters with its sizes,
-    // with the process's crew while the path follows a render offline, on
-    // the worker thread alone in real time.
+    // The design job bound to this path: runs designFilters with its sizes
+    // on the worker thread.
     Job designJob();
 
     // Worker thread (or any thread that owns filters): designs every band of
@@ -191,13 +178,14 @@ public:
     // one last posted or an earlier post found the worker holding the lock.
     void requestDesign (const Layout& layout) noexcept;
 
-    // What the host did to the controls that shape the filters, as a chunk
-    // sees them.
+    // What the host does to the controls that shape the filters, as a chunk
+    // sees it.
     enum class HostMove
     {
-        none,
-        fresh,    // a new value after at least one block that brought none
-        continued // a new value in the block after another: continuous automation
+        none,      // no new value, and no automation under way
+        fresh,     // a new value after at least one block that brought none
+        automating // automation under way: new values block after block,
+                   // from the second one until a block brings none
     };
 
     // Audio thread, at the start of every control chunk: the layout for the
@@ -205,24 +193,26 @@ public:
     // In real time it is posted whenever it changes, and each partition takes
     // the newest designed set; the audio thread never waits.
     // Offline (the calling thread may block) the sets in use follow the
-    // samples and the controls, not the machine's speed: the render waits
-    // for the design of the layout it needs, and the next partition uses it.
+    // samples and the controls, not the machine's speed: the rendering
+    // thread designs the layout it needs itself, with the process's crew, in
+    // place of the set in use, and the next partition uses it.
     // Designs are paid from a credit that fills by one design per
     // offlineDesignStep() samples, up to offlineDesignBurst designs. One
     // design of the credit is kept for the host's next fresh value: that
-    // value is designed at once while there is credit at all. A continued
-    // value (automation moving block after block) is designed at once, and
-    // the smoothing that follows any change is followed in steps of
-    // offlineDesignGlide() samples, only while that leaves the kept design
-    // in the credit; so whatever automation came before it, a fresh value
-    // finds that design. Without credit, the next design waits for it, and a
-    // bounce whose automation moves all the time costs about one design per
-    // step. With no usable set (after a preparation, a reset, or a change
-    // from real time) the path waits for the current layout at once, without credit.
+    // value is designed at once while there is credit at all. Automation
+    // under way is followed in steps of offlineDesignStep() samples, and the
+    // smoothing that follows a change in steps of offlineDesignGlide()
+    // samples, both only while that leaves the kept design in the credit; so
+    // whatever automation came before it, a fresh value finds that design.
+    // Without credit, the next design waits for it: a bounce whose
+    // automation moves all the time costs about one design per step. With
+    // no usable set (after a preparation, a reset, or a change from real
+    // time) the path waits for the current layout at once, without credit.
     void followLayout (const Layout& layout, bool offline, HostMove move) noexcept;
 
     // Offline design spacing, the same at every rate: the credit fills by one
-    // design per 0.1 s, up to eight; the smoothing is followed in 25 ms steps.
+    // design per 0.1 s, up to eight; automation under way is followed in
+    // steps of 0.1 s, the smoothing in steps of 25 ms.
     static constexpr double offlineDesignStepSeconds = 0.1;
     static constexpr double offlineDesignGlideSeconds = 0.025;
     static constexpr int offlineDesignBurst = 8;
@@ -297,6 +287,10 @@ public:
     {
         std::vector<std::complex<double>> spectrum, partitionFrame;
         std::vector<double> tapsA, tapsB;
+        // The caller's: the decorrelators' squared high-pass response at the
+        // design bins, kept while the corner and the sizes stay.
+        std::vector<std::complex<double>> highPassSquared;
+        double highPassHz = 0.0, highPassRate = 0.0;
     };
 
     // Threads that run the jobs of offline designs beside the threads that
@@ -388,29 +382,24 @@ public:
     int blockPos = 0;
     int samplesSinceReset = 0; // up to latency()
     bool haveFilters = false;
-    bool takenEarly = false;         // waitForDesign took a set that the next partition has not used yet
-    bool designWaitTimedOut = false; // waitForDesign gave up; no more waiting until a set arrives
+    bool designedInPlace = false; // an offline design changed the set in use before the next partition
     bool requestPending = false;
     // Offline schedule of followLayout.
     bool followingOffline = false; // the last chunk was rendered offline
     bool needSetNow = true;        // the next chunk waits for its layout's set
-    bool targetsMovedSinceDesign = false; // the host moved a control since the last offline design
-    bool freshMoveSinceDesign = false;    // ... with a fresh value
-    int samplesSinceDesign = 0;    // since the last offline design, up to offlineDesignGlide()
+    bool freshMoveSinceDesign = false; // the host set a fresh value since the last offline design
+    int samplesSinceDesign = 0;    // since the last offline design, up to offlineDesignStep()
     int designCredit = 0;          // samples, one design per offlineDesignStep(), up to offlineDesignBurst designs
     bool remixWithoutFade = true;
+    DesignScratch offlineScratch; // the rendering thread's, for its offline designs
     std::mutex prepareMutex; // never taken by the audio thread
     DesignWorker designer;   // last: stopped before anything it reads goes away
 
 private:
-    // Offline only: posts the layout, waiting while the worker holds the lock.
-    void postWaiting (const Layout& layout) noexcept;
-
-    // Offline only: waits until the worker has designed this layout, the one
-    // last posted, and takes the set, so that the next partition uses it.
-    // Bounded: after a wait that timed out it waits no more until a set
-    // arrives again, so a worker that cannot design never stalls a render for long.
-    void waitForDesign (const Layout& layout) noexcept;
+    // Offline only (the calling thread may block): designs the layout in
+    // place of the set in use, keeping its bands that did not change. Should
+    // a design fail (no memory), nothing plays until one succeeds.
+    void designInPlace (const Layout& layout) noexcept;
 
     // One band's band and quadrature filters; its two decorrelators, given
     // their squared high-pass response at the design bins.

@@ -152,6 +152,7 @@ void SpreadEngine::reset()
 {
     chunkPos = 0;
     layoutPaused = true;
+    layoutAutomating = false;
     clearRecursiveState();
     inputSxy = inputSxx = inputSyy = 0.0;
     outputSxy = outputSxx = outputSyy = 0.0;
@@ -226,7 +227,11 @@ void SpreadEngine::process (const float* inL, const float* inR, float* outL, flo
         }
     }
     playedSincePrepare = playedSincePrepare || numSamples > 0;
-    layoutPaused = layoutPaused || (blockBeganLinearChunk && ! blockMovedLayout);
+    if (blockBeganLinearChunk && ! blockMovedLayout)
+    {
+        layoutPaused = true;
+        layoutAutomating = false;
+    }
 
     publishMeters();
 }
@@ -395,15 +400,20 @@ bool SpreadEngine::layoutTargetsMoved()
     return moved;
 }
 
-// Audio thread, once per linear chunk: a new value in a block right after one
-// that brought another continues automation; after a block without one it is fresh.
+// Audio thread, once per linear chunk: a new value after a block without one
+// is fresh; one in the block right after another puts automation under way,
+// until a block brings none.
 LinearPath::HostMove SpreadEngine::layoutMove()
 {
     blockBeganLinearChunk = true;
-    if (! layoutTargetsMoved())
-        return LinearPath::HostMove::none;
-    blockMovedLayout = true;
-    return std::exchange (layoutPaused, false) ? LinearPath::HostMove::fresh : LinearPath::HostMove::continued;
+    if (layoutTargetsMoved())
+    {
+        blockMovedLayout = true;
+        layoutAutomating = ! std::exchange (layoutPaused, false);
+        if (! layoutAutomating)
+            return LinearPath::HostMove::fresh;
+    }
+    return layoutAutomating ? LinearPath::HostMove::automating : LinearPath::HostMove::none;
 }
 
 // Audio thread: count (1..32) samples of the linear-phase path.

@@ -177,8 +177,11 @@ private:
     LayoutTargets layoutTargets;
     // Host blocks (calls of process) as layoutMove() sees them: whether one
     // that began a linear chunk and brought no new value has passed since the
-    // last new value, and what the current block did.
+    // last new value, whether automation is under way (a new value came in
+    // the block after another, and no such block has passed since), and
+    // what the current block did.
     bool layoutPaused = true;
+    bool layoutAutomating = false;
     bool blockBeganLinearChunk = false;
     bool blockMovedLayout = false;
     float smoothedRangeLow = 20.0f;
