@@ -31,6 +31,11 @@ void ComplexFFT::prepare (int newSize)
         const double angle = -2.0 * pi * k / size;
         twiddles[static_cast<size_t> (k)] = { std::cos (angle), std::sin (angle) };
     }
+
+    stageTwiddles.clear();
+    for (int len = 2; len <= size; len *= 2)
+        for (int k = 0; k < len / 2; ++k)
+            stageTwiddles.push_back (twiddles[static_cast<size_t> (k * (size / len))]);
 }
 
 void ComplexFFT::perform (std::complex<double>* data, bool inverse) const noexcept
@@ -44,19 +49,20 @@ void ComplexFFT::perform (std::complex<double>* data, bool inverse) const noexce
             std::swap (data[i], data[j]);
     }
 
+    // Each stage reads its twiddles from a contiguous run of its own (the
+    // same values as twiddles[k * N / len]), so that they stay in the cache.
+    const std::complex<double>* stage = stageTwiddles.data();
     for (int len = 2; len <= n; len *= 2)
     {
         const int half = len / 2;
-        const int stride = n / len;
         for (int start = 0; start + len <= n; start += len)
         {
             for (int k = 0; k < half; ++k)
             {
                 // Real arithmetic: std::complex's operator* adds a NaN
                 // recovery path that the compiler cannot drop.
-                const auto& twiddle = twiddles[static_cast<size_t> (k * stride)];
-                const double wr = twiddle.real();
-                const double wi = conjugate * twiddle.imag();
+                const double wr = stage[k].real();
+                const double wi = conjugate * stage[k].imag();
                 auto& upper = data[start + k + half];
                 auto& lower = data[start + k];
                 const std::complex<double> t (wr * upper.real() - wi * upper.imag(),
@@ -65,6 +71,7 @@ void ComplexFFT::perform (std::complex<double>* data, bool inverse) const noexce
                 lower += t;
             }
         }
+        stage += half;
     }
 }
 } // namespace wdsp

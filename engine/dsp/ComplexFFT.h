@@ -28,5 +28,8 @@ public:
     std::vector<int> bitReverse;
     // Entry k = exp(-j 2 pi k / N), k = 0..N/2 - 1.
     std::vector<std::complex<double>> twiddles;
+    // The twiddles each stage reads, stage after stage: for the stage of
+    // length L = 2, 4, ..., N, twiddles[k N / L] for k = 0..L/2 - 1.
+    std::vector<std::complex<double>> stageTwiddles;
 };
 } // namespace wdsp
