@@ -417,6 +417,7 @@ void LinearPath::designFilters (const Layout& layout, Filters& filters, DesignCr
         try
         {
             scratch.spectrum.resize (4 * ((size_t) halfLength + 1));
+            scratch.paritySums.resize (2 * (2 * ((size_t) halfLength + 1) + 1));
             scratch.tapsA.resize ((size_t) firLength);
             scratch.tapsB.resize ((size_t) firLength);
             for (int j = nextJob++; j < numJobs; j = nextJob++)
@@ -648,13 +649,27 @@ void LinearPath::designDecorrelators (const Layout& layout, int b, const std::ve
     const int half = n / 2;
     auto& spectrum = scratch.spectrum;
 
+    // Minus the weighted sums of the even and of the odd third-octave bands'
+    // responses at every bin, band after band over all bins: each bin gets
+    // the same terms in the same order as it would bin by bin.
     const double* weights = layout.weights[b];
+    const auto bins = (size_t) half + 1;
+    auto& sums = scratch.paritySums;
+    std::fill (sums.begin(), sums.end(), Complex {});
+    for (int i = 0; i < numThirdOctaveBands; ++i)
+    {
+        const double w = weights[i];
+        if (w == 0.0)
+            continue;
+        double* sum = asDoubles (sums) + (size_t) (i % 2) * 2 * bins;
+        const double* response = reinterpret_cast<const double*> (designTables.thirdOctave[i].data());
+        for (size_t j = 0; j < 2 * bins; ++j)
+            sum[j] -= w * response[j];
+    }
+
     for (int k = 0; k <= half; ++k)
     {
-        Complex parity[2];
-        for (int i = 0; i < numThirdOctaveBands; ++i)
-            if (weights[i] != 0.0)
-                parity[i % 2] -= weights[i] * designTables.thirdOctave[i][(size_t) k];
+        Complex parity[2] = { sums[(size_t) k], sums[bins + (size_t) k] };
         for (auto& d : parity)
         {
             d = multiply (d, highPassSquared[(size_t) k]);

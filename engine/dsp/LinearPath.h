@@ -286,6 +286,7 @@ public:
     struct DesignScratch
     {
         std::vector<std::complex<double>> spectrum, partitionFrame;
+        std::vector<std::complex<double>> paritySums; // the decorrelators' even and odd bands, per bin
         std::vector<double> tapsA, tapsB;
         // The caller's: the decorrelators' squared high-pass response at the
         // design bins, kept while the corner and the sizes stay.
