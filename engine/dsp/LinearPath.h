@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <complex>
 #include <condition_variable>
@@ -207,7 +206,7 @@ public:
     // Without credit, the next design waits for it: a bounce whose
     // automation moves all the time costs about one design per step. With
     // no usable set (after a preparation, a reset, or a change from real
-    // time) the path waits for the current layout at once, without credit.
+    // time) the current layout is designed at once, without credit.
     void followLayout (const Layout& layout, bool offline, HostMove move) noexcept;
 
     // Offline design spacing, the same at every rate: the credit fills by one
@@ -387,7 +386,7 @@ public:
     bool requestPending = false;
     // Offline schedule of followLayout.
     bool followingOffline = false; // the last chunk was rendered offline
-    bool needSetNow = true;        // the next chunk waits for its layout's set
+    bool needSetNow = true;        // the next chunk designs its layout's set at once
     bool freshMoveSinceDesign = false; // the host set a fresh value since the last offline design
     int samplesSinceDesign = 0;    // since the last offline design, up to offlineDesignStep()
     int designCredit = 0;          // samples, one design per offlineDesignStep(), up to offlineDesignBurst designs
