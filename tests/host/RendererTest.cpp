@@ -471,6 +471,16 @@ protected:
 
     std::string path (const char* name) const { return dir.getChildFile (name).getFullPathName().toStdString(); }
 
+    // Writes the usual input, in.wav, and returns what it holds.
+    juce::MemoryBlock writeInput() const
+    {
+        const auto in = dir.getChildFile ("in.wav");
+        writeWav (in, WavSpec());
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (in.loadFileAsData (bytes));
+        return bytes;
+    }
+
     juce::TemporaryFile folder;
     const juce::File dir = folder.getFile();
 };
@@ -784,9 +794,7 @@ TEST_P (RendererSameFile, NeverReplacesTheInput)
 {
     const auto& c = GetParam();
     const auto in = dir.getChildFile ("in.wav");
-    writeWav (in, WavSpec());
-    juce::MemoryBlock original;
-    ASSERT_TRUE (in.loadFileAsData (original));
+    const auto original = writeInput();
     juce::StringArray made;
     if (const auto& link = c.link)
     {
@@ -968,9 +976,7 @@ TEST_P (RendererStandardOutput, WritesThroughToTheFileOrRefuses)
 {
     const auto& c = GetParam();
     const auto in = dir.getChildFile ("in.wav");
-    writeWav (in, WavSpec());
-    juce::MemoryBlock original;
-    ASSERT_TRUE (in.loadFileAsData (original));
+    const auto original = writeInput();
     const auto mix = dir.getChildFile ("mix.wav");
     ASSERT_TRUE (mix.create().wasOk());
     const std::pair<const char*, const char*> links[] = { { "fd.wav", "/proc/self/fd/1" }, { "stdout.wav", "fd.wav" } };
