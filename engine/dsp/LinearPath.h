@@ -26,9 +26,10 @@ double besselI0 (double x);
 // decorrelating FIRs, all 2M + 1 taps, run as uniformly partitioned
 // overlap-save convolution of the left, right and mid signals.
 //
-// Threads: a design worker owned by the path designs filter sets; the audio
-// thread posts requests through a try-lock and picks finished sets out of a
-// lock-free triple buffer, so it never waits for the worker.
+// Threads: in real time a design worker owned by the path designs filter
+// sets; the audio thread posts requests through a try-lock and picks finished
+// sets out of a lock-free triple buffer, so it never waits for the worker.
+// Rendering offline, the rendering thread designs the sets it needs itself.
 class LinearPath
 {
 public:

@@ -374,7 +374,7 @@ void SpreadEngine::beginLinearChunk (double correlation)
     const int listen = (mode >= 2 && ! isBypassed) ? listenIndex.load() : -1;
     effectiveListen = (listen < 0 || listen > designedCount) ? -1 : listen;
 
-    // Only while the host renders offline may the audio thread wait.
+    // Only while the host renders offline does the audio thread design filters and wait for them.
     linearPath.followLayout (makeLinearLayout(), renderingOffline.load(), layoutMove());
 
     wetTarget = isBypassed ? 0.0f : 1.0f;
