@@ -14,16 +14,6 @@
 #include <thread>
 #include <utility>
 
-#if defined(__linux__)
- #include <sched.h>
-#elif defined(_WIN32)
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
- #include <bitset>
-#endif
-
 namespace wdsp
 {
 namespace
@@ -351,8 +341,9 @@ void LinearPath::DesignTables::prepare (double fs, int m, int p)
     }
 }
 
-// Worker thread. Two real filters share every transform: the band filter with
-// its quadrature version (the analytic spectrum band + j quadrature) and the
+// The design worker in real time, the rendering thread (with the crew)
+// offline. Two real filters share every transform: the band filter with its
+// quadrature version (the analytic spectrum band + j quadrature) and the
 // even with the odd decorrelator.
 void LinearPath::designFilters (const Layout& layout, Filters& filters, DesignCrew* crew) const
 {
@@ -447,112 +438,10 @@ void LinearPath::designFilters (const Layout& layout, Filters& filters, DesignCr
     filters.designPartitionSize = partitionSize;
 }
 
-LinearPath::DesignCrew& LinearPath::DesignCrew::shared()
+LinearPath::DesignCrew& LinearPath::sharedCrew()
 {
-    static DesignCrew crew (usableCpus());
+    static DesignCrew crew (processCpuCount());
     return crew;
-}
-
-int LinearPath::DesignCrew::usableCpus() noexcept
-{
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO (&set);
-    if (sched_getaffinity (0, sizeof (set), &set) == 0)
-        return std::max (1, CPU_COUNT (&set));
-#elif defined(_WIN32)
-    DWORD_PTR processMask = 0, systemMask = 0;
-    if (GetProcessAffinityMask (GetCurrentProcess(), &processMask, &systemMask) != 0 && processMask != 0)
-        return (int) std::bitset<sizeof (DWORD_PTR) * 8> (processMask).count();
-#endif
-    return std::max (1, (int) std::thread::hardware_concurrency());
-}
-
-void LinearPath::DesignCrew::run (int helpers, const Task& task, DesignScratch& callerScratch)
-{
-    Round round;
-    round.task = &task;
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        helpers = std::clamp (helpers, 0, maxThreads - 1);
-        while (idle < helpers && (int) threads.size() < maxThreads - 1)
-        {
-            scratch.push_back (std::make_unique<DesignScratch>());
-            try
-            {
-                threads.emplace_back ([this, index = threads.size()] { loop (index); });
-            }
-            catch (const std::system_error&)
-            {
-                scratch.pop_back();
-                break; // no more threads to be had: the ones there take every job
-            }
-            ++idle;
-        }
-        round.wanted = helpers;
-        rounds.push_back (&round);
-    }
-    // Only as many as the round can use; threads busy in another round
-    // join this one when they are done there, if it is still open.
-    for (int i = 0; i < helpers; ++i)
-        wake.notify_one();
-
-    task (callerScratch);
-
-    std::unique_lock<std::mutex> lock (mutex);
-    rounds.erase (std::find (rounds.begin(), rounds.end(), &round));
-    round.done.wait (lock, [&round] { return round.working == 0; });
-}
-
-LinearPath::DesignCrew::Round* LinearPath::DesignCrew::roundWantingHelp() const
-{
-    const auto found = std::find_if (rounds.begin(), rounds.end(), [] (const Round* r) { return r->wanted > 0; });
-    return found == rounds.end() ? nullptr : *found;
-}
-
-void LinearPath::DesignCrew::loop (size_t index)
-{
-    std::unique_lock<std::mutex> lock (mutex);
-    for (;;)
-    {
-        wake.wait (lock, [this] { return stopping || roundWantingHelp() != nullptr; });
-        if (stopping)
-            return;
-        Round& round = *roundWantingHelp();
-        --round.wanted;
-        ++round.working;
-        --idle;
-
-        lock.unlock();
-        (*round.task) (*scratch[index]);
-        lock.lock();
-
-        ++idle;
-        // Under the lock: the caller cannot end the round before this returns.
-        if (--round.working == 0)
-            round.done.notify_one();
-    }
-}
-
-int LinearPath::DesignCrew::numThreads()
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return (int) threads.size();
-}
-
-void LinearPath::DesignCrew::stop() noexcept
-{
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        stopping = true;
-    }
-    wake.notify_all();
-    for (auto& t : threads)
-        t.join();
-    threads.clear();
-    scratch.clear();
-    idle = 0;
-    stopping = false;
 }
 
 bool LinearPath::sameBandShape (const Layout& a, const Layout& b, int band)
@@ -773,7 +662,7 @@ void LinearPath::designInPlace (const Layout& layout) noexcept
     // Only this thread reads the set in use, and the worker never writes it.
     try
     {
-        designFilters (layout, designer.slots[designer.frontIndex], &DesignCrew::shared(), offlineScratch);
+        designFilters (layout, designer.slots[designer.frontIndex], &sharedCrew(), offlineScratch);
         if (const int delay = designer.designDelayMs.load())
             std::this_thread::sleep_for (std::chrono::milliseconds (delay));
         haveFilters = true;

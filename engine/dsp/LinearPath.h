@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ComplexFFT.h"
+#include "dsp/ThreadCrew.h"
 #include "dsp/ThirdOctave.h"
 
 #include <algorithm>
@@ -152,8 +153,23 @@ public:
     // could not be had; the path must then not be used.
     bool prepare (double newSampleRate, int quality) noexcept;
 
-    class DesignCrew;
-    struct DesignScratch;
+    // Scratch of one thread's band designs.
+    struct DesignScratch
+    {
+        std::vector<std::complex<double>> spectrum, partitionFrame;
+        std::vector<std::complex<double>> paritySums; // the decorrelators' even and odd bands, per bin
+        std::vector<double> tapsA, tapsB;
+        // The caller's: the decorrelators' squared high-pass response at the
+        // design bins, kept while the corner and the sizes stay.
+        std::vector<std::complex<double>> highPassSquared;
+        double highPassHz = 0.0, highPassRate = 0.0;
+    };
+
+    // The threads that run offline designs beside the rendering threads: one
+    // crew for every path of the module, sized to the CPUs the process may
+    // use when first asked for.
+    using DesignCrew = ThreadCrew<DesignScratch>;
+    static DesignCrew& sharedCrew();
 
     // The design job bound to this path: runs designFilters with its sizes
     // on the worker thread.
@@ -280,80 +296,6 @@ public:
         std::vector<std::complex<double>> unitDelay;
         std::vector<double> window, taper;
         std::vector<std::complex<double>> thirdOctave[numThirdOctaveBands];
-    };
-
-    // Scratch of one thread's band designs.
-    struct DesignScratch
-    {
-        std::vector<std::complex<double>> spectrum, partitionFrame;
-        std::vector<std::complex<double>> paritySums; // the decorrelators' even and odd bands, per bin
-        std::vector<double> tapsA, tapsB;
-        // The caller's: the decorrelators' squared high-pass response at the
-        // design bins, kept while the corner and the sizes stay.
-        std::vector<std::complex<double>> highPassSquared;
-        double highPassHz = 0.0, highPassRate = 0.0;
-    };
-
-    // Threads that run the jobs of offline designs beside the threads that
-    // ask for them, kept with their scratch from one design to the next. One
-    // crew serves every path of the process (shared()); a design asks for as
-    // many helpers as it has jobs to spare and wakes only that many sleeping
-    // threads. Threads start as they are first needed, up to the crew's size
-    // less one (the caller works too), and sleep while there is nothing to take.
-    class DesignCrew
-    {
-    public:
-        using Task = std::function<void (DesignScratch&)>; // must not throw
-
-        // size: the most threads that work on one design, the caller included.
-        explicit DesignCrew (int size) : maxThreads (std::max (1, size)) {}
-        DesignCrew (const DesignCrew&) = delete;
-        DesignCrew& operator= (const DesignCrew&) = delete;
-        ~DesignCrew() { stop(); }
-
-        // The crew of the process, sized to the CPUs it may use when first asked for.
-        static DesignCrew& shared();
-
-        // CPUs the process may run on (its affinity mask where the system
-        // tells it, otherwise the machine's), at least 1.
-        static int usableCpus() noexcept;
-
-        int size() const noexcept { return maxThreads; }
-
-        // Runs task on the calling thread with scratch, and on up to helpers
-        // crew threads with theirs; returns once every one of them has
-        // returned. Calls from several threads share the crew. When no more
-        // threads can be had, fewer run.
-        void run (int helpers, const Task& task, DesignScratch& scratch);
-
-        // Threads started so far.
-        int numThreads();
-
-        // Ends and joins the threads and frees their scratch. Never while a
-        // run is under way. Never throws.
-        void stop() noexcept;
-
-    private:
-        // One caller's design while it runs: helpers still wanted and working.
-        struct Round
-        {
-            const Task* task = nullptr;
-            int wanted = 0;
-            int working = 0;
-            std::condition_variable done; // working reached 0
-        };
-
-        void loop (size_t index);
-        Round* roundWantingHelp() const;
-
-        const int maxThreads;
-        std::mutex mutex;
-        std::condition_variable wake; // a round wants helpers, or the crew stops
-        std::vector<Round*> rounds;   // open rounds, oldest first
-        std::vector<std::thread> threads;
-        std::vector<std::unique_ptr<DesignScratch>> scratch; // one per thread
-        int idle = 0; // threads in no round
-        bool stopping = false;
     };
 
     double sampleRate = 48000.0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -431,10 +432,10 @@ TEST (LinearWorker, TheCrewFollowsTheAffinityMask)
             ++taken;
         }
     ASSERT_EQ (sched_setaffinity (0, sizeof (two), &two), 0);
-    const int usable = LinearPath::DesignCrew::usableCpus();
+    const int usable = wdsp::processCpuCount();
     ASSERT_EQ (sched_setaffinity (0, sizeof (all), &all), 0);
     EXPECT_EQ (usable, 2);
-    EXPECT_EQ (LinearPath::DesignCrew::usableCpus(), CPU_COUNT (&all));
+    EXPECT_EQ (wdsp::processCpuCount(), CPU_COUNT (&all));
 
     LinearPath path;
     ASSERT_TRUE (path.prepare (48000.0, 0));
@@ -443,4 +444,91 @@ TEST (LinearWorker, TheCrewFollowsTheAffinityMask)
     path.designFilters (fiveBands(), filters, &crew);
     EXPECT_EQ (crew.numThreads(), 1) << "ten jobs, one thread beside the caller";
 }
+
+// A host may pin each rendering thread to one CPU. A crew started from such a
+// thread still takes the size of the process's CPUs, and its threads run on
+// all of them, not on the one CPU of the thread that started them.
+TEST (LinearWorker, ACrewStartedFromAPinnedThreadUsesTheProcessCpus)
+{
+    cpu_set_t all;
+    ASSERT_EQ (sched_getaffinity (0, sizeof (all), &all), 0);
+    if (CPU_COUNT (&all) < 2)
+        GTEST_SKIP() << "one CPU: pinning would not narrow anything";
+
+    int size = 0;
+    std::vector<int> helperCpus;
+    std::thread pinned ([&]
+    {
+        cpu_set_t one;
+        CPU_ZERO (&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET (cpu, &all))
+            {
+                CPU_SET (cpu, &one);
+                break;
+            }
+        if (sched_setaffinity (0, sizeof (one), &one) != 0)
+            return;
+        size = wdsp::processCpuCount();
+
+        // Every helper waits until all have joined, so that each one runs the task.
+        const int helpers = std::min (size, 4) - 1;
+        std::mutex mutex;
+        std::condition_variable allIn;
+        int joined = 0;
+        LinearPath::DesignCrew crew (size);
+        LinearPath::DesignScratch own;
+        crew.run (helpers, [&] (LinearPath::DesignScratch& scratch)
+        {
+            cpu_set_t mine;
+            CPU_ZERO (&mine);
+            sched_getaffinity (0, sizeof (mine), &mine);
+            std::unique_lock<std::mutex> lock (mutex);
+            if (&scratch != &own)
+                helperCpus.push_back (CPU_COUNT (&mine));
+            ++joined;
+            allIn.notify_all();
+            allIn.wait_for (lock, 10s, [&] { return joined == helpers + 1; });
+        }, own);
+    });
+    pinned.join();
+
+    EXPECT_EQ (size, CPU_COUNT (&all));
+    EXPECT_EQ (helperCpus, std::vector<int> ((size_t) std::min (size, 4) - 1, CPU_COUNT (&all)));
+}
 #endif
+
+// Four rendering threads whose designs come together on a fresh crew while it
+// is still starting its threads: every thread works on scratch of its own,
+// and nothing of the crew is touched outside its lock (ThreadSanitizer sees
+// any race in the build that runs these tests under it).
+TEST (LinearWorker, FourCallersShareAFreshCrewWhileItStartsItsThreads)
+{
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        LinearPath::DesignCrew crew (16);
+        std::atomic<int> runsByHelpers { 0 };
+        std::vector<std::thread> callers;
+        for (int c = 0; c < 4; ++c)
+            callers.emplace_back ([&crew, &runsByHelpers, c]
+            {
+                LinearPath::DesignScratch own;
+                for (int round = 0; round < 8; ++round)
+                {
+                    const int helpers = 2 + (c + round) % 4;
+                    crew.run (helpers, [&] (LinearPath::DesignScratch& scratch)
+                    {
+                        scratch.tapsA.assign (64, (double) round);
+                        scratch.tapsA.push_back (scratch.tapsA.front());
+                        std::this_thread::sleep_for (1ms); // long enough for woken helpers to join
+                        if (&scratch != &own)
+                            ++runsByHelpers;
+                    }, own);
+                }
+            });
+        for (auto& t : callers)
+            t.join();
+        EXPECT_LE (crew.numThreads(), 15);
+        EXPECT_GT (runsByHelpers.load(), 0);
+    }
+}
