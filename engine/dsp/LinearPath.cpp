@@ -118,6 +118,7 @@ void LinearPath::DesignWorker::start (Job newJob)
     frontIndex = 0;
     backIndex = 2;
     exchangeState.store (1);
+    finishedGeneration.store (0);
     job = std::move (newJob);
     running.exchange (true);
     try
@@ -198,6 +199,32 @@ void LinearPath::DesignWorker::run()
             // No memory for this design: it is skipped and the audio thread
             // keeps the set it has; the next request is designed as usual.
         }
+
+        try
+        {
+            const std::lock_guard<std::mutex> lock (wakeMutex);
+            finishedGeneration.store (lastSeen);
+        }
+        catch (const std::system_error&)
+        {
+            finishedGeneration.store (lastSeen); // a waiter then sees it at its next look
+        }
+        finishedCondition.notify_all();
+    }
+}
+
+void LinearPath::DesignWorker::waitUntilIdle() noexcept
+{
+    try
+    {
+        std::unique_lock<std::mutex> lock (wakeMutex);
+        // A request is seen within one poll of the worker, and designed.
+        while (running.load() && finishedGeneration.load() != requestGeneration)
+            finishedCondition.wait_for (lock, std::chrono::milliseconds (4));
+    }
+    catch (const std::system_error&)
+    {
+        // Not waited for: a set of the worker's may still arrive.
     }
 }
 
@@ -255,13 +282,10 @@ bool LinearPath::prepare (double newSampleRate, int quality) noexcept
         blockPos = 0;
         samplesSinceReset = 0;
         haveFilters = false;
-        designedInPlace = false;
+        offlineSetChanged = false;
         requestPending = false;
         followingOffline = false;
         needSetNow = true;
-        freshMoveSinceDesign = false;
-        samplesSinceDesign = 0;
-        designCredit = offlineDesignBurst * offlineDesignStep();
         postedLayout = Layout {};
         postedLayout.numBands = -1; // the first chunk always posts
         remixWithoutFade = true;
@@ -624,37 +648,69 @@ void LinearPath::followLayout (const Layout& layout, bool offline, HostMove move
 {
     if (! offline)
     {
-        followingOffline = false;
+        if (std::exchange (followingOffline, false))
+        {
+            // The set in use is the one designed offline, and the worker has
+            // nothing left from before: the next change of the layout posts.
+            postedLayout = designer.slots[designer.frontIndex].layout;
+            if (! haveFilters)
+                postedLayout.numBands = -1;
+            requestPending = false;
+        }
         requestDesign (layout);
         return;
     }
 
-    // Sets that arrived in real time may be taken in any partition: start afresh.
-    needSetNow = needSetNow || ! followingOffline;
-    followingOffline = true;
-    freshMoveSinceDesign = freshMoveSinceDesign || move == HostMove::fresh;
+    if (! followingOffline)
+        beginOffline();
+
+    if (move == HostMove::fresh)
+    {
+        freshPending = landing = true;
+        samplesSinceFresh = 0;
+    }
+    landing = landing && move != HostMove::automating && samplesSinceFresh < offlineLanding();
 
     if (haveFilters && sameRequest (designer.slots[designer.frontIndex].layout, layout))
     {
-        needSetNow = freshMoveSinceDesign = false;
+        needSetNow = freshPending = false;
         return;
     }
 
     if (! needSetNow)
     {
-        // A fresh value is designed at once and may take the design kept for
-        // the host's next change; automation under way and the smoothing
-        // come in steps and leave it in the credit.
-        const bool atOnce = freshMoveSinceDesign;
-        const int needed = (atOnce ? 1 : 2) * offlineDesignStep();
-        const int spacing = atOnce ? 0 : (move == HostMove::automating ? offlineDesignStep() : offlineDesignGlide());
-        if (designCredit < needed || samplesSinceDesign < spacing)
+        // A fresh value at once; its landing in steps of 25 ms up to about
+        // 0.1 s after it, then of 0.1 s; automation under way in steps of
+        // 0.1 s, any other change in steps of 25 ms.
+        const int step = offlineDesignStep(), glide = offlineDesignGlide();
+        int& credit = landing ? landingCredit : followCredit;
+        const int spacing = freshPending ? 0
+                            : landing    ? (samplesSinceFresh < step + glide ? glide : step)
+                                         : (move == HostMove::automating ? step : glide);
+        if (credit < step || samplesSinceDesign < spacing)
             return;
-        designCredit -= offlineDesignStep();
+        credit -= step;
     }
-    needSetNow = freshMoveSinceDesign = false;
+    needSetNow = freshPending = false;
     samplesSinceDesign = 0;
     designInPlace (layout);
+}
+
+void LinearPath::beginOffline() noexcept
+{
+    followingOffline = true;
+    designer.waitUntilIdle();
+    if (designer.takePublished())
+    {
+        haveFilters = true;
+        offlineSetChanged = true;
+    }
+    requestPending = false;
+    needSetNow = true;
+    freshPending = landing = false;
+    samplesSinceDesign = 0;
+    samplesSinceFresh = offlineLanding();
+    landingCredit = followCredit = offlineDesignBurst * offlineDesignStep();
 }
 
 void LinearPath::designInPlace (const Layout& layout) noexcept
@@ -666,7 +722,7 @@ void LinearPath::designInPlace (const Layout& layout) noexcept
         if (const int delay = designer.designDelayMs.load())
             std::this_thread::sleep_for (std::chrono::milliseconds (delay));
         haveFilters = true;
-        designedInPlace = true;
+        offlineSetChanged = true;
     }
     catch (const std::exception&)
     {
@@ -698,15 +754,21 @@ void LinearPath::process (const float* inL, const float* inR, int count, double*
         }
     }
     samplesSinceReset = std::min (latency(), samplesSinceReset + count);
-    samplesSinceDesign = std::min (offlineDesignStep(), samplesSinceDesign + count);
-    designCredit = std::min (offlineDesignBurst * offlineDesignStep(), designCredit + count);
+    if (followingOffline)
+    {
+        const int step = offlineDesignStep(), full = offlineDesignBurst * step;
+        samplesSinceDesign = std::min (step, samplesSinceDesign + count);
+        samplesSinceFresh = std::min (offlineLanding(), samplesSinceFresh + count);
+        landingCredit = std::min (full, landingCredit + count);
+        followCredit = std::min (full, followCredit + count);
+    }
 }
 
 // Audio thread, once per partition.
 void LinearPath::processBlock (const SpreadEngine& engine) noexcept
 {
     // Offline, the worker's sets are not taken: followLayout designs in place.
-    const bool fresh = (! followingOffline && designer.takePublished()) || std::exchange (designedInPlace, false);
+    const bool fresh = (! followingOffline && designer.takePublished()) || std::exchange (offlineSetChanged, false);
     haveFilters = haveFilters || fresh;
 
     // One transform of left + j right over [previous block, this block]

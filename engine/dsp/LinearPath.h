@@ -118,11 +118,18 @@ public:
         // slow or busy machine (offline designs too).
         std::atomic<int> designDelayMs { 0 };
 
+        // Rendering offline only (the calling thread, the one that posts,
+        // may block): returns once the worker has finished every request
+        // posted so far. Never throws; should waiting fail, it returns at once.
+        void waitUntilIdle() noexcept;
+
     private:
-        // Never taken by an audio thread.
+        // Never taken by an audio thread in real time.
         std::mutex wakeMutex;
         std::condition_variable wakeCondition;
         std::atomic<bool> wakeRequested { false }; // written under wakeMutex
+        std::condition_variable finishedCondition;
+        std::atomic<unsigned> finishedGeneration { 0 }; // the last request designed (or failed), written under wakeMutex
 
         void run();
     };
@@ -207,33 +214,44 @@ public:
     // Audio thread, at the start of every control chunk: the layout for the
     // engine's current state.
     // In real time it is posted whenever it changes, and each partition takes
-    // the newest designed set; the audio thread never waits.
+    // the newest designed set; the audio thread never waits. Back from
+    // rendering offline, the set designed offline is the one in use and the
+    // worker has nothing left from before, so the next change is posted as usual.
     // Offline (the calling thread may block) the sets in use follow the
     // samples and the controls, not the machine's speed: the rendering
-    // thread designs the layout it needs itself, with the process's crew, in
-    // place of the set in use, and the next partition uses it.
-    // Designs are paid from a credit that fills by one design per
-    // offlineDesignStep() samples, up to offlineDesignBurst designs. One
-    // design of the credit is kept for the host's next fresh value: that
-    // value is designed at once while there is credit at all. Automation
-    // under way is followed in steps of offlineDesignStep() samples, and the
-    // smoothing that follows a change in steps of offlineDesignGlide()
-    // samples, both only while that leaves the kept design in the credit; so
-    // whatever automation came before it, a fresh value finds that design.
-    // Without credit, the next design waits for it: a bounce whose
-    // automation moves all the time costs about one design per step. With
-    // no usable set (after a preparation, a reset, or a change from real
-    // time) the current layout is designed at once, without credit.
+    // thread designs the layout it needs itself, with the module's crew, in
+    // place of the set in use, and the next partition uses it. Entering
+    // offline, it first lets the worker finish what real time asked of it
+    // and takes its last set, and the schedule below starts afresh.
+    // Designs are paid from two credits, each filling by one design per
+    // offlineDesignStep() samples up to offlineDesignBurst designs:
+    // - the landing credit pays for the host's fresh values: a fresh value is
+    //   designed at once, then the smoothing toward it is followed in steps
+    //   of offlineDesignGlide() samples for about offlineDesignStep()
+    //   samples, and in steps of offlineDesignStep() samples up to
+    //   offlineLanding() samples after it (its landing, which automation
+    //   coming under way ends);
+    // - the follow credit pays for automation under way, followed in steps
+    //   of offlineDesignStep() samples, and for any other change of the
+    //   layout (the smoothing after automation), in steps of
+    //   offlineDesignGlide() samples.
+    // So automation, however long, leaves a fresh value the same landing as
+    // in a render where nothing came before it. Without credit, the next
+    // design waits for it. With no usable set (after a preparation, a reset,
+    // or entering offline) the current layout is designed at once, without credit.
     void followLayout (const Layout& layout, bool offline, HostMove move) noexcept;
 
-    // Offline design spacing, the same at every rate: the credit fills by one
-    // design per 0.1 s, up to eight; automation under way is followed in
-    // steps of 0.1 s, the smoothing in steps of 25 ms.
+    // Offline design spacing, the same at every rate: each credit fills by
+    // one design per 0.1 s, up to eight; automation under way and a
+    // landing's later part are followed in steps of 0.1 s, the smoothing
+    // in steps of 25 ms; a landing lasts 0.5 s.
     static constexpr double offlineDesignStepSeconds = 0.1;
     static constexpr double offlineDesignGlideSeconds = 0.025;
+    static constexpr double offlineLandingSeconds = 0.5;
     static constexpr int offlineDesignBurst = 8;
     int offlineDesignGlide() const noexcept { return (int) std::lround (offlineDesignGlideSeconds * sampleRate); }
     int offlineDesignStep() const noexcept { return (int) std::lround (offlineDesignStepSeconds * sampleRate); }
+    int offlineLanding() const noexcept { return (int) std::lround (offlineLandingSeconds * sampleRate); }
 
     // Audio thread: count samples in, the wet output (the previous
     // partition's convolution) and the dry input, both delayed by M + P, out.
@@ -325,20 +343,29 @@ public:
     int blockPos = 0;
     int samplesSinceReset = 0; // up to latency()
     bool haveFilters = false;
-    bool designedInPlace = false; // an offline design changed the set in use before the next partition
+    bool offlineSetChanged = false; // offline, the set in use changed before the next partition
     bool requestPending = false;
     // Offline schedule of followLayout.
     bool followingOffline = false; // the last chunk was rendered offline
     bool needSetNow = true;        // the next chunk designs its layout's set at once
-    bool freshMoveSinceDesign = false; // the host set a fresh value since the last offline design
+    bool freshPending = false;     // the host set a fresh value not designed yet
+    bool landing = false;          // following the smoothing toward the last fresh value
     int samplesSinceDesign = 0;    // since the last offline design, up to offlineDesignStep()
-    int designCredit = 0;          // samples, one design per offlineDesignStep(), up to offlineDesignBurst designs
+    int samplesSinceFresh = 0;     // since the last fresh value, up to offlineLanding()
+    // Samples, one design per offlineDesignStep(), up to offlineDesignBurst designs.
+    int landingCredit = 0;
+    int followCredit = 0;
     bool remixWithoutFade = true;
     DesignScratch offlineScratch; // the rendering thread's, for its offline designs
     std::mutex prepareMutex; // never taken by the audio thread
     DesignWorker designer;   // last: stopped before anything it reads goes away
 
 private:
+    // Offline, at the first chunk after real time: the worker finishes what
+    // real time asked of it and its last set is taken, so that nothing of it
+    // arrives later; the schedule starts from its first state.
+    void beginOffline() noexcept;
+
     // Offline only (the calling thread may block): designs the layout in
     // place of the set in use, keeping its bands that did not change. Should
     // a design fail (no memory), nothing plays until one succeeds.
