@@ -66,9 +66,9 @@ arguments and --set texts, 1 for the plug-in and the files. Errors:
     file can be made): every write, the final flush and the close are
     checked. The output is written to a temporary file beside it
     (.tovin-host-<hex>.tmp) and replaced only once the render has succeeded;
-    on failure, or when SIGINT, SIGTERM or SIGHUP (on Windows Ctrl+C,
-    Ctrl+Break or closing the console) ends the render, the temporary file
-    is removed;
+    on failure, or when SIGINT, SIGTERM, SIGHUP or SIGQUIT (on Windows
+    Ctrl+C, Ctrl+Break or closing the console) ends the render, the
+    temporary file is removed;
   - an input or output whose name is too long for the file system.
 --out is followed through symbolic links to the file they lead to (a dangling
 link: the file it would lead to), and that file is replaced; the links are

@@ -632,13 +632,18 @@ struct EndingSignal
     int number;
 };
 
-constexpr EndingSignal endingSignals[] = { { "Interrupt", SIGINT }, { "Terminate", SIGTERM }, { "Hangup", SIGHUP } };
+constexpr EndingSignal endingSignals[] = {
+    { "Interrupt", SIGINT }, { "Terminate", SIGTERM }, { "Hangup", SIGHUP }, { "Quit", SIGQUIT },
+};
 
-// Runs in the child: the signals end it even when this process ignores them.
+// Runs in the child: the signals end it even when this process ignores them,
+// and SIGQUIT, whose default action dumps core, leaves no core file.
 void defaultSignals()
 {
     for (const auto& ending : endingSignals)
         ::signal (ending.number, SIG_DFL);
+    const rlimit noCore { 0, 0 };
+    ::setrlimit (RLIMIT_CORE, &noCore);
 }
 
 void PrintTo (const EndingSignal& signal, std::ostream* os)
@@ -651,8 +656,8 @@ class RendererEndedBySignal : public RendererRun, public testing::WithParamInter
 };
 } // namespace
 
-// A render ended by SIGINT, SIGTERM or SIGHUP removes its temporary file and
-// ends as the signal ends a process.
+// A render ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT removes its temporary
+// file and ends as the signal ends a process.
 TEST_P (RendererEndedBySignal, RemovesItsTemporaryFile)
 {
     const auto out = dir.getChildFile ("out.wav");

@@ -509,7 +509,7 @@ void WavWriter::RemovalOnSignal::arm (const juce::File& file)
     action.sa_handler = removeAndEnd;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
     {
         // A signal the process was started ignoring stays ignored (nohup).
         struct sigaction previous {};

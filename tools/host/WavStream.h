@@ -66,10 +66,9 @@ public:
     // (.tovin-host-<hex>.tmp); the file itself changes only in finish(). A
     // path that is a symbolic link is followed to the file it leads to, which
     // is the one replaced; the links stay as they are. Only a regular file
-    // (or a new one) is a target. Until finish() or
-    // destruction, SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl+C,
-    // Ctrl+Break, a closed console) remove the temporary file before the
-    // process ends.
+    // (or a new one) is a target. Until finish() or destruction, SIGINT,
+    // SIGTERM, SIGHUP and SIGQUIT (on Windows: Ctrl+C, Ctrl+Break, a closed
+    // console) remove the temporary file before the process ends.
     juce::Result open (const juce::File& file, double sampleRate, int numChannels, juce::int64 numFrames);
 
     juce::Result write (const juce::AudioBuffer<float>& block, int start, int numFrames);
