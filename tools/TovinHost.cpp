@@ -50,6 +50,9 @@ given, byte for byte, never simplified as text: ".." goes where the system
 takes it (after a linked folder, up from where the link leads), and a
 trailing "/" names a folder, so an --out ending in "/" is refused.
 The input is rendered block by block, so memory does not grow with its length.
+With standard output as the output (--out /dev/stdout, or the file standard
+output is redirected to), the report goes to standard error, so that the
+file holds the WAV alone.
 Every line printed shows a name's bytes as they are: control characters
 escaped (as \n or \x1b), bytes that are not valid UTF-8 as \xHH (\xff).
 Every error is one line on standard error, with the system's reason where
@@ -310,6 +313,9 @@ int run (const Options& options)
     // Rendering a file onto itself would lose it.
     if (input.isFile() && host::replaces (options.output, options.input))
         return fail ("cannot write " + host::shown (options.output) + ": it is the same file as the input", 1);
+    // The report would go to the file the render replaces, and be lost with
+    // it: with standard output as the output, it goes to standard error.
+    auto& reportStream = host::replacesStandardOutput (options.output) ? std::cerr : std::cout;
 
     host::WavWriter output;
     if (const auto result = output.open (options.output, sampleRate, 2, input.length()); result.failed())
@@ -380,7 +386,7 @@ int run (const Options& options)
                 + juce::String (outputCorrelation.value(), 4));
     report.add ("output:      " + host::shown (options.output));
     for (const auto& line : report)
-        say (std::cout, line);
+        say (reportStream, line);
     return 0;
 }
 

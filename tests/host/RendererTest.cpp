@@ -952,12 +952,12 @@ namespace
 {
 // An output that is the tool's own standard output, named through links the
 // test makes as /dev/stdout is made: fd.wav -> /proc/self/fd/1, and
-// stdout.wav -> fd.wav. (Its own links, not /dev/stdout itself: a tool that
-// replaced its links would replace only those.)
+// stdout.wav -> fd.wav (its own links: a tool that replaced its links would
+// replace only those), or /dev/stdout itself.
 struct StandardOutput
 {
     const char* name;
-    const char* out;      // fd.wav or stdout.wav
+    const char* out;      // fd.wav, stdout.wav or /dev/stdout
     const char* openedOn; // the file standard output is opened on, read and write; none: a pipe
     int exitCode;
     const char* says;     // in the one error line
@@ -966,6 +966,7 @@ struct StandardOutput
 constexpr StandardOutput standardOutputs[] = {
     { "LinkIntoProcSelfFdOnAFile", "fd.wav", "mix.wav", 0, "" },
     { "ChainOfLinksIntoProcSelfFdOnAFile", "stdout.wav", "mix.wav", 0, "" },
+    { "DevStdoutOnAFile", "/dev/stdout", "mix.wav", 0, "" },
     { "LinkIntoProcSelfFdOnTheInput", "fd.wav", "in.wav", 1, "it is the same file as the input" },
     { "ChainOfLinksIntoProcSelfFdOnTheInput", "stdout.wav", "in.wav", 1, "it is the same file as the input" },
     { "ChainOfLinksIntoProcSelfFdOnAPipe", "stdout.wav", nullptr, 1, "not a regular file" },
@@ -996,8 +997,9 @@ class RendererStandardOutput : public RendererRun, public testing::WithParamInte
 } // namespace
 
 // Standard output as the output is written through to the file it is opened
-// on, replacing that file, and the links stay as they are; a pipe, or the
-// input itself, is refused with the input kept.
+// on, replacing that file, and the links stay as they are; the report goes to
+// standard error, so that the file holds the WAV alone. A pipe, or the input
+// itself, is refused with the input kept.
 TEST_P (RendererStandardOutput, WritesThroughToTheFileOrRefuses)
 {
     const auto& c = GetParam();
@@ -1034,6 +1036,9 @@ TEST_P (RendererStandardOutput, WritesThroughToTheFileOrRefuses)
         return;
     }
     EXPECT_EQ (readOutput (mix).frames, 1000);
+    EXPECT_EQ (mix.getSize(), 44 + 1000 * 2 * (juce::int64) sizeof (float)) << "the WAV is the whole file";
+    EXPECT_NE (run.err.find ("\noutput:      " + path (c.out) + "\n"), std::string::npos) << "the report is on standard error\n"
+                                                                                      << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P (Tool, RendererStandardOutput, testing::ValuesIn (standardOutputs),

@@ -268,20 +268,31 @@ juce::Result walkChunks (juce::InputStream& in, const juce::String& name, Layout
 // index on the volume.
 using FileIdentity = std::tuple<DWORD, DWORD, DWORD>;
 
+// The identity of the file open at handle, if it is one.
+std::optional<FileIdentity> identityOfHandle (HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle (handle, &information) == 0)
+        return std::nullopt;
+    return FileIdentity { information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow };
+}
+
 // The identity of what a path names (through links), if anything.
 std::optional<FileIdentity> identityOf (const fs::path& file)
 {
     // FILE_FLAG_BACKUP_SEMANTICS opens a folder too.
     const auto handle = CreateFileW (file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION information {};
-    const bool known = GetFileInformationByHandle (handle, &information) != 0;
-    CloseHandle (handle);
-    if (! known)
-        return std::nullopt;
-    return FileIdentity { information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow };
+    const auto identity = identityOfHandle (handle);
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle (handle);
+    return identity;
+}
+
+// The identity of the file that is the process's standard output, if any.
+std::optional<FileIdentity> standardOutputIdentity()
+{
+    return identityOfHandle (GetStdHandle (STD_OUTPUT_HANDLE));
 }
 #else
 // What tells a file apart from every other: its device and inode.
@@ -292,6 +303,15 @@ std::optional<FileIdentity> identityOf (const fs::path& file)
 {
     struct stat status {};
     if (::stat (file.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity { status.st_dev, status.st_ino };
+}
+
+// The identity of the file that is the process's standard output, if any.
+std::optional<FileIdentity> standardOutputIdentity()
+{
+    struct stat status {};
+    if (::fstat (STDOUT_FILENO, &status) != 0)
         return std::nullopt;
     return FileIdentity { status.st_dev, status.st_ino };
 }
@@ -470,6 +490,12 @@ bool replaces (const fs::path& output, const fs::path& file)
 {
     const auto replaced = identityOf (output);
     return replaced.has_value() && replaced == identityOf (file);
+}
+
+bool replacesStandardOutput (const fs::path& output)
+{
+    const auto replaced = identityOf (output);
+    return replaced.has_value() && replaced == standardOutputIdentity();
 }
 
 juce::Result WavReader::open (const fs::path& file)

@@ -66,6 +66,10 @@ juce::MemoryBlock floatWavHeader (double sampleRate, int numChannels, juce::int6
 // leads to, so that file is compared).
 bool replaces (const std::filesystem::path& output, const std::filesystem::path& file);
 
+// Whether writing output would replace the file that is the process's
+// standard output (/dev/stdout, say, or the file the shell redirected it to).
+bool replacesStandardOutput (const std::filesystem::path& output);
+
 class WavWriter
 {
 public:
