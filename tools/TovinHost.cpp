@@ -2,14 +2,15 @@
 // Tovin VST3 plug-in, block by block, and reports the latency and the
 // left/right correlation.
 #include "host/PluginHost.h"
+#include "host/Printable.h"
 #include "host/WavStream.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <optional>
-#include <utility>
+#include <vector>
 
 #if JUCE_WINDOWS
  #ifndef NOMINMAX
@@ -44,11 +45,19 @@ constexpr auto usage = R"(usage: tovin-host [options]
   --help             this text
 
 Paths are taken as given: a leading "~" is part of a name (the shell expands
-it where a home folder is meant).
+it where a home folder is meant). --in and --out are handed to the system as
+given, byte for byte, never simplified as text: ".." goes where the system
+takes it (after a linked folder, up from where the link leads), and a
+trailing "/" names a folder, so an --out ending in "/" is refused.
 The input is rendered block by block, so memory does not grow with its length.
-Every error is one line on standard error (control characters in a name
-shown escaped, as \n or \x1b) and a non-zero exit status: 2 for the
-arguments and --set texts, 1 for the plug-in and the files. Errors:
+With standard output as the output (--out /dev/stdout, or the file standard
+output is redirected to), the report goes to standard error, so that the
+file holds the WAV alone.
+Every line printed shows a name's bytes as they are: control characters
+escaped (as \n or \x1b), bytes that are not valid UTF-8 as \xHH (\xff).
+Every error is one line on standard error, with the system's reason where
+the system refused, and a non-zero exit status: 2 for the arguments and
+--set texts, 1 for the plug-in and the files. Errors:
   - a --set text that is not one number (numeric parameters) or names no
     value of the switch or choice; the line names the parameter and the texts
     it takes;
@@ -59,16 +68,16 @@ arguments and --set texts, 1 for the plug-in and the files. Errors:
     than one or two channels, or (without --rate) a sample rate outside 8000
     to 768000 Hz. Only the "fmt " and "data" chunks are read; other chunks
     (metadata) are skipped unread;
-  - an output that is not a new or a regular file (a folder, a pipe, a
-    terminal, a device), that is the input file however its path spells it
-    (through a hard link, a linked folder or a symbolic link), or that cannot
-    be written (a full disk, a file-size limit, a folder where no temporary
-    file can be made): every write, the final flush and the close are
-    checked. The output is written to a temporary file beside it
-    (.tovin-host-<hex>.tmp) and replaced only once the render has succeeded;
-    on failure, or when SIGINT, SIGTERM or SIGHUP (on Windows Ctrl+C,
-    Ctrl+Break or closing the console) ends the render, the temporary file
-    is removed;
+  - an output that is not a new or a regular file (a folder, a name ending
+    in "/", a pipe, a terminal, a device), that is the input file however its
+    path spells it (through a hard link, a linked folder or a symbolic link),
+    or that cannot be written (a full disk, a file-size limit, a folder where
+    no temporary file can be made, a finished file the system will not put in
+    place): every write, the final flush and the close are checked. The
+    output is written to a temporary file beside it (.tovin-host-<hex>.tmp)
+    and replaced only once the render has succeeded; on failure, or when
+    SIGINT, SIGTERM, SIGHUP or SIGQUIT (on Windows Ctrl+C, Ctrl+Break or
+    closing the console) ends the render, the temporary file is removed;
   - an input or output whose name is too long for the file system.
 --out is followed through symbolic links to the file they lead to (a dangling
 link: the file it would lead to), and that file is replaced; the links are
@@ -85,12 +94,16 @@ constexpr double generatedSeconds = 4.0;
 constexpr double lowestRate = 8000.0;
 constexpr double highestRate = 768000.0;
 
+// The arguments after the program's name, as given: bytes (on Windows, the
+// command line's UTF-16).
+using CommandLine = std::vector<std::filesystem::path>;
+
 struct Options
 {
     juce::File plugin { TOVIN_DEFAULT_VST3 };
     juce::StringArray settings;
-    juce::File input;
-    juce::File output { juce::File::getCurrentWorkingDirectory().getChildFile ("tovin-out.wav") };
+    std::filesystem::path input; // empty: the generated test signal
+    std::filesystem::path output { "tovin-out.wav" };
     double sampleRate = 0.0; // 0: the input's own
     int blockSize = 512;
     bool list = false;
@@ -103,23 +116,35 @@ bool usableRate (double hz)
     return hz >= lowestRate && hz <= highestRate;
 }
 
-// A path from the command line, taken as given, a relative one from the
-// working folder. juce::File reads a leading "~" or "~name" as a home folder;
-// here it is a name like any other (the shell expands it where it is meant),
-// so such a path is given the "./" that keeps it relative.
-juce::File pathFromArgument (const juce::String& path)
+// An argument as text, for the options that take text: on Windows the
+// command line's UTF-16, elsewhere the bytes read as UTF-8.
+juce::String textOf (const std::filesystem::path& argument)
+{
+#if JUCE_WINDOWS
+    return juce::String (argument.c_str());
+#else
+    return juce::String (juce::CharPointer_UTF8 (argument.c_str()));
+#endif
+}
+
+// The plug-in's path from the command line, a relative one from the working
+// folder. juce::File reads a leading "~" or "~name" as a home folder; here it
+// is a name like any other (the shell expands it where it is meant), so such
+// a path is given the "./" that keeps it relative.
+juce::File pluginPath (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path.startsWithChar ('~') ? "./" + path : path);
 }
 
 // Fills options from the arguments; returns what is wrong, or an empty string.
-juce::String parseArguments (const juce::StringArray& args, Options& options)
+// --in and --out keep their paths as given, for the system to take.
+juce::String parseArguments (const CommandLine& args, Options& options)
 {
     const juce::StringArray valueOptions { "--plugin", "--set", "--in", "--out", "--rate", "--block" };
 
-    for (int i = 0; i < args.size(); ++i)
+    for (size_t i = 0; i < args.size(); ++i)
     {
-        const auto& arg = args[i];
+        const auto arg = textOf (args[i]);
 
         if (arg == "--list")
             options.list = true;
@@ -128,32 +153,35 @@ juce::String parseArguments (const juce::StringArray& args, Options& options)
         else if (arg == "--mono-input")
             options.monoInput = true;
         else if (! valueOptions.contains (arg))
-            return "unknown argument \"" + arg + "\"";
+            return "unknown argument \"" + host::shown (args[i]) + "\"";
         else if (i + 1 >= args.size())
             return arg + " needs a value";
         else
         {
-            const auto& value = args[++i];
+            const auto& given = args[++i];
+            const auto value = textOf (given);
 
             if (arg == "--plugin")
-                options.plugin = pathFromArgument (value);
+                options.plugin = pluginPath (value);
             else if (arg == "--set")
                 options.settings.add (value);
-            else if (arg == "--in")
-                options.input = pathFromArgument (value);
-            else if (arg == "--out")
-                options.output = pathFromArgument (value);
+            else if (arg == "--in" || arg == "--out")
+            {
+                if (given.empty())
+                    return arg + " needs a file name";
+                (arg == "--in" ? options.input : options.output) = given;
+            }
             else if (arg == "--rate")
             {
                 options.sampleRate = value.getDoubleValue();
                 if (! value.containsOnly ("0123456789.") || ! usableRate (options.sampleRate))
-                    return "--rate needs a sample rate from 8000 to 768000 Hz, got \"" + value + "\"";
+                    return "--rate needs a sample rate from 8000 to 768000 Hz, got \"" + host::shown (given) + "\"";
             }
             else
             {
                 options.blockSize = value.getIntValue();
                 if (! value.containsOnly ("0123456789") || options.blockSize < 1 || options.blockSize > 65536)
-                    return "--block needs a block size from 1 to 65536, got \"" + value + "\"";
+                    return "--block needs a block size from 1 to 65536, got \"" + host::shown (given) + "\"";
             }
         }
     }
@@ -167,7 +195,7 @@ class Input
 public:
     juce::Result open (const Options& options)
     {
-        if (options.input == juce::File())
+        if (options.input.empty())
         {
             generated = host::makeTestSignal (options.sampleRate > 0.0 ? options.sampleRate : 48000.0, generatedSeconds);
             return juce::Result::ok();
@@ -178,7 +206,7 @@ public:
         if (result.failed())
             return result;
 
-        const auto name = options.input.getFullPathName();
+        const auto name = host::shown (options.input);
         if (file.length() == 0)
             return juce::Result::fail (name + " holds no audio");
         if (file.numChannels() > 2)
@@ -244,31 +272,12 @@ void fitChannels (const juce::AudioBuffer<float>& input, int numFrames, juce::Au
             fed.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), 0, numFrames);
 }
 
-// A line as a terminal shows it: control characters (a newline or an escape
-// in a file name, say) written as escapes, so that one message stays one line
-// and cannot move the cursor or change the colours.
-juce::String printable (const juce::String& line)
-{
-    constexpr std::pair<juce::juce_wchar, const char*> named[] = { { '\n', "\\n" }, { '\r', "\\r" }, { '\t', "\\t" } };
-    juce::String shown;
-    for (auto p = line.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        const auto* escape = std::find_if (std::begin (named), std::end (named), [c] (const auto& n) { return n.first == c; });
-        if (escape != std::end (named))
-            shown += escape->second;
-        else if (c < 0x20 || (c >= 0x7f && c < 0xa0))
-            shown += "\\x" + juce::String::toHexString ((int) c).paddedLeft ('0', 2);
-        else
-            shown += c;
-    }
-    return shown;
-}
-
-// Every line the tool prints goes through here.
+// Every line the tool prints goes through here: as a terminal shows it, so
+// that one message stays one line and cannot move the cursor or change the
+// colours.
 void say (std::ostream& stream, const juce::String& line)
 {
-    stream << printable (line) << "\n";
+    stream << host::printable (line.toStdString()) << "\n";
 }
 
 int fail (const juce::String& message, int code)
@@ -303,14 +312,17 @@ int run (const Options& options)
 
     // Rendering a file onto itself would lose it.
     if (input.isFile() && host::replaces (options.output, options.input))
-        return fail ("cannot write " + options.output.getFullPathName() + ": it is the same file as the input", 1);
+        return fail ("cannot write " + host::shown (options.output) + ": it is the same file as the input", 1);
+    // The report would go to the file the render replaces, and be lost with
+    // it: with standard output as the output, it goes to standard error.
+    auto& reportStream = host::replacesStandardOutput (options.output) ? std::cerr : std::cout;
 
     host::WavWriter output;
     if (const auto result = output.open (options.output, sampleRate, 2, input.length()); result.failed())
         return fail (result.getErrorMessage(), 1);
 
     if (input.claimedLength() > input.length())
-        say (std::cerr, "tovin-host: warning: the header of " + options.input.getFullPathName() + " claims "
+        say (std::cerr, "tovin-host: warning: the header of " + host::shown (options.input) + " claims "
                             + juce::String (input.claimedLength()) + " frames, the file holds "
                             + juce::String (input.length()) + "; rendering " + juce::String (input.length()));
 
@@ -363,7 +375,7 @@ int run (const Options& options)
     const auto& desc = plugin->description();
     juce::StringArray report;
     report.add ("plug-in:     " + desc.name + " " + desc.version + " by " + desc.manufacturerName);
-    report.add ("input:       " + (input.isFile() ? options.input.getFullPathName() : juce::String ("generated test signal"))
+    report.add ("input:       " + (input.isFile() ? host::shown (options.input) : juce::String ("generated test signal"))
                 + ", " + juce::String (input.length()) + " samples, " + juce::String (sampleRate) + " Hz, "
                 + (inputSet.size() == 1 ? "mono" : "stereo"));
     if (nonFinite > 0)
@@ -372,16 +384,16 @@ int run (const Options& options)
     report.add ("latency:     " + juce::String (latency) + " samples (compensated)");
     report.add ("correlation: input " + juce::String (inputCorrelation.value(), 4) + ", output "
                 + juce::String (outputCorrelation.value(), 4));
-    report.add ("output:      " + options.output.getFullPathName());
+    report.add ("output:      " + host::shown (options.output));
     for (const auto& line : report)
-        say (std::cout, line);
+        say (reportStream, line);
     return 0;
 }
 
 // The arguments after the program's name. On Windows, main() gets them in the
 // ANSI code page, which cannot spell every path: there they are taken from the
 // wide (UTF-16) command line instead.
-std::optional<juce::StringArray> arguments (int argc, char* argv[])
+std::optional<CommandLine> arguments (int argc, char* argv[])
 {
 #if JUCE_WINDOWS
     juce::ignoreUnused (argc, argv);
@@ -389,14 +401,11 @@ std::optional<juce::StringArray> arguments (int argc, char* argv[])
     auto** wide = CommandLineToArgvW (GetCommandLineW(), &count);
     if (wide == nullptr)
         return std::nullopt;
-    juce::StringArray args (wide + 1, count - 1);
+    CommandLine args (wide + std::min (count, 1), wide + count);
     LocalFree (wide);
     return args;
 #else
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
-    return args;
+    return CommandLine (argv + std::min (argc, 1), argv + argc);
 #endif
 }
 } // namespace
@@ -418,7 +427,7 @@ int main (int argc, char* argv[])
         return fail ("cannot read the command line", 2);
     const auto& args = *commandLine;
 
-    if (args.contains ("--help"))
+    if (std::any_of (args.begin(), args.end(), [] (const auto& arg) { return textOf (arg) == "--help"; }))
     {
         std::cout << usage;
         return 0;

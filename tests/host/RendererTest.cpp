@@ -12,11 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <grp.h>
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -208,6 +211,16 @@ std::vector<std::string> strayFiles (const juce::File& dir, const juce::StringAr
     return stray;
 }
 
+// Every name under folder (links not followed), relative to it, as bytes.
+std::set<std::string> namesUnder (const juce::File& folder)
+{
+    const std::filesystem::path root = folder.getFullPathName().toStdString();
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator (root))
+        names.insert (entry.path().lexically_relative (root).native());
+    return names;
+}
+
 // The lines of the tool's own messages on standard error.
 std::vector<std::string> messages (const Run& run)
 {
@@ -225,14 +238,17 @@ struct Rendered
     bool finite = true;
 };
 
-Rendered readOutput (const juce::File& file)
+// The WAV file at path, named by its bytes (which need not be UTF-8).
+Rendered readOutput (const std::string& path)
 {
     Rendered r;
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
+    std::ifstream file (path, std::ios::binary);
+    if (! file)
         return r;
+    const std::string bytes { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::MemoryInputStream (bytes.data(), bytes.size(), true), true));
     if (reader == nullptr)
         return r;
 
@@ -244,6 +260,11 @@ Rendered readOutput (const juce::File& file)
         for (int i = 0; i < (int) r.frames; ++i)
             r.finite = r.finite && std::isfinite (buffer.getSample (ch, i));
     return r;
+}
+
+Rendered readOutput (const juce::File& file)
+{
+    return readOutput (file.getFullPathName().toStdString());
 }
 
 struct RendererCase
@@ -632,13 +653,18 @@ struct EndingSignal
     int number;
 };
 
-constexpr EndingSignal endingSignals[] = { { "Interrupt", SIGINT }, { "Terminate", SIGTERM }, { "Hangup", SIGHUP } };
+constexpr EndingSignal endingSignals[] = {
+    { "Interrupt", SIGINT }, { "Terminate", SIGTERM }, { "Hangup", SIGHUP }, { "Quit", SIGQUIT },
+};
 
-// Runs in the child: the signals end it even when this process ignores them.
+// Runs in the child: the signals end it even when this process ignores them,
+// and SIGQUIT, whose default action dumps core, leaves no core file.
 void defaultSignals()
 {
     for (const auto& ending : endingSignals)
         ::signal (ending.number, SIG_DFL);
+    const rlimit noCore { 0, 0 };
+    ::setrlimit (RLIMIT_CORE, &noCore);
 }
 
 void PrintTo (const EndingSignal& signal, std::ostream* os)
@@ -651,8 +677,8 @@ class RendererEndedBySignal : public RendererRun, public testing::WithParamInter
 };
 } // namespace
 
-// A render ended by SIGINT, SIGTERM or SIGHUP removes its temporary file and
-// ends as the signal ends a process.
+// A render ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT removes its temporary
+// file and ends as the signal ends a process.
 TEST_P (RendererEndedBySignal, RemovesItsTemporaryFile)
 {
     const auto out = dir.getChildFile ("out.wav");
@@ -926,12 +952,12 @@ namespace
 {
 // An output that is the tool's own standard output, named through links the
 // test makes as /dev/stdout is made: fd.wav -> /proc/self/fd/1, and
-// stdout.wav -> fd.wav. (Its own links, not /dev/stdout itself: a tool that
-// replaced its links would replace only those.)
+// stdout.wav -> fd.wav (its own links: a tool that replaced its links would
+// replace only those), or /dev/stdout itself.
 struct StandardOutput
 {
     const char* name;
-    const char* out;      // fd.wav or stdout.wav
+    const char* out;      // fd.wav, stdout.wav or /dev/stdout
     const char* openedOn; // the file standard output is opened on, read and write; none: a pipe
     int exitCode;
     const char* says;     // in the one error line
@@ -940,6 +966,7 @@ struct StandardOutput
 constexpr StandardOutput standardOutputs[] = {
     { "LinkIntoProcSelfFdOnAFile", "fd.wav", "mix.wav", 0, "" },
     { "ChainOfLinksIntoProcSelfFdOnAFile", "stdout.wav", "mix.wav", 0, "" },
+    { "DevStdoutOnAFile", "/dev/stdout", "mix.wav", 0, "" },
     { "LinkIntoProcSelfFdOnTheInput", "fd.wav", "in.wav", 1, "it is the same file as the input" },
     { "ChainOfLinksIntoProcSelfFdOnTheInput", "stdout.wav", "in.wav", 1, "it is the same file as the input" },
     { "ChainOfLinksIntoProcSelfFdOnAPipe", "stdout.wav", nullptr, 1, "not a regular file" },
@@ -970,8 +997,9 @@ class RendererStandardOutput : public RendererRun, public testing::WithParamInte
 } // namespace
 
 // Standard output as the output is written through to the file it is opened
-// on, replacing that file, and the links stay as they are; a pipe, or the
-// input itself, is refused with the input kept.
+// on, replacing that file, and the links stay as they are; the report goes to
+// standard error, so that the file holds the WAV alone. A pipe, or the input
+// itself, is refused with the input kept.
 TEST_P (RendererStandardOutput, WritesThroughToTheFileOrRefuses)
 {
     const auto& c = GetParam();
@@ -1008,6 +1036,9 @@ TEST_P (RendererStandardOutput, WritesThroughToTheFileOrRefuses)
         return;
     }
     EXPECT_EQ (readOutput (mix).frames, 1000);
+    EXPECT_EQ (mix.getSize(), 44 + 1000 * 2 * (juce::int64) sizeof (float)) << "the WAV is the whole file";
+    EXPECT_NE (run.err.find ("\noutput:      " + path (c.out) + "\n"), std::string::npos) << "the report is on standard error\n"
+                                                                                      << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P (Tool, RendererStandardOutput, testing::ValuesIn (standardOutputs),
@@ -1052,16 +1083,50 @@ TEST_F (RendererRun, NamesTheFolderWhereNoTemporaryFileCanBeMade)
     EXPECT_EQ (locked.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
+// A finished file that the system refuses to put in place (over another
+// owner's file in a sticky folder) is reported with the system's reason; the
+// target keeps what it held and the temporary file is removed.
+TEST_F (RendererRun, SaysWhyTheFinishedFileCannotBePutInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another owner than the tool's takes root";
+    writeWav (dir.getChildFile ("in.wav"), WavSpec());
+    const auto shared = dir.getChildFile ("shared");
+    const auto out = shared.getChildFile ("out.wav");
+    ASSERT_TRUE (shared.createDirectory());
+    ASSERT_TRUE (out.replaceWithText ("what it held"));
+    const std::pair<juce::File, mode_t> modes[] = { { dir, 0755 }, { dir.getChildFile ("in.wav"), 0644 }, { out, 0666 }, { shared, 01777 } };
+    for (const auto& [file, mode] : modes)
+    {
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), mode), 0);
+    }
+
+    const auto run = runTool ({ "--in", path ("in.wav"), "--out", out.getFullPathName().toStdString() }, dir, withoutRoot);
+    ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
+    EXPECT_EQ (run.exitCode, 1) << run.out << run.err;
+    const auto lines = messages (run);
+    ASSERT_EQ (lines.size(), 1u) << run.err;
+    EXPECT_NE (lines[0].find ("cannot put the finished file in place: Operation not permitted"), std::string::npos) << lines[0];
+    EXPECT_EQ (out.loadFileAsString(), "what it held");
+    EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
 namespace
 {
-// A path given to one option, relative to the working folder; the test puts
-// there what the option names: the input, a link to the built plug-in, or
-// nothing (the output lands there).
+// A path given to one option, relative to the working folder, as bytes. When
+// the run is to succeed, the test puts what the path names where the system
+// finds it: the input, a link to the built plug-in, or the folder the output
+// lands in.
 struct LiteralPath
 {
     const char* name;
     const char* option;
     const char* given;
+    std::optional<Link> link = std::nullopt; // made first, with the folder it leads to
+    const char* at = nullptr;   // where the system finds what given names; none: at given
+    const char* held = nullptr; // a file there before the run, to be kept as it was
+    int exitCode = 0;
+    const char* says = "";      // in the report, or in the one error line
 };
 
 constexpr LiteralPath literalPaths[] = {
@@ -1069,6 +1134,16 @@ constexpr LiteralPath literalPaths[] = {
     { "OutputUnderAFolderNamedTilde", "--out", "~/out.wav" },
     { "InputUnderAFolderNamedTildeRoot", "--in", "~root/tovin-renderer-test/in.wav" },
     { "PluginUnderAFolderNamedTilde", "--plugin", "~/Tovin.vst3" },
+    { "OutputUpFromALinkedFolder", "--out", "p/link/../x.wav", Link { "p/link", "../q/sub", false }, "q/x.wav" },
+    { "OutputNamedInBytesThatAreNotUtf8", "--out", "x\xc0\xafy.wav", std::nullopt, nullptr, nullptr, 0,
+      "\noutput:      x\\xc0\\xafy.wav\n" },
+    { "MissingInputNamedInBytesThatAreNotUtf8", "--in", "bad\xff\xfe.wav", std::nullopt, nullptr, nullptr, 1,
+      "cannot open bad\\xff\\xfe.wav: no such file" },
+    { "OutputEndingInASlashOnAFile", "--out", "keep.wav/", std::nullopt, nullptr, "keep.wav", 1,
+      "cannot write keep.wav/: the name ends in \"/\", so it names a folder" },
+    { "OutputEndingInASlashOnNoFolder", "--out", "newdir/", std::nullopt, nullptr, nullptr, 1,
+      "cannot write newdir/: the name ends in \"/\", so it names a folder" },
+    { "InputEndingInASlash", "--in", "in.wav/", std::nullopt, nullptr, nullptr, 1, "cannot open in.wav/: Not a directory" },
 };
 
 void PrintTo (const LiteralPath& literal, std::ostream* os)
@@ -1112,31 +1187,73 @@ protected:
 };
 } // namespace
 
-// A path is taken as given: a leading "~" or "~name" is a folder's name like
-// any other (the shell expands it where the user means a home folder).
+// A path is taken as given, byte for byte, and goes where the system takes
+// it: a leading "~" or "~name" is a folder's name like any other (the shell
+// expands it where the user means a home folder), ".." leads up from where a
+// link leads, a trailing "/" names a folder, and bytes that are not UTF-8 are
+// kept in the name and shown escaped.
 TEST_P (RendererLiteralPath, TakesThePathAsGiven)
 {
+    namespace fs = std::filesystem;
     const auto& c = GetParam();
-    // Spelled out: juce::File::getChildFile would expand the "~" itself.
-    const auto under = [this] (const std::string& relative) { return juce::File (dir.getFullPathName() + "/" + relative); };
-    const auto given = under (c.given);
-    ASSERT_TRUE (given.getParentDirectory().createDirectory());
-
-    std::vector<std::string> args { "--in", "in.wav", "--out", "out.wav", "--plugin", TOVIN_VST3_PATH };
-    *std::next (std::find (args.begin(), args.end(), c.option)) = c.given;
     const std::string option = c.option;
-    writeWav (option == "--in" ? given : under ("in.wav"), WavSpec());
-    if (option == "--plugin")
+    // Spelled out as bytes: juce::File would expand the "~", simplify ".." as
+    // text and decode the bytes.
+    const auto under = [this] (const std::string& relative) { return dir.getFullPathName().toStdString() + "/" + relative; };
+    if (const auto& link = c.link)
     {
-        ASSERT_EQ (::symlink (TOVIN_VST3_PATH, given.getFullPathName().toRawUTF8()), 0);
+        const fs::path name = under (link->name);
+        for (const auto& needed : { name.parent_path(), (name.parent_path() / link->target).lexically_normal() })
+            fs::create_directories (needed);
+        ASSERT_EQ (::symlink (link->target, name.c_str()), 0);
+    }
+    if (c.held != nullptr)
+    {
+        ASSERT_TRUE (dir.getChildFile (c.held).replaceWithText ("what it held"));
+    }
+    writeWav (dir.getChildFile ("in.wav"), WavSpec());
+    const std::string at = c.at != nullptr ? c.at : c.given;
+    if (c.exitCode == 0)
+    {
+        fs::create_directories (fs::path (under (at)).parent_path());
+        if (option == "--in")
+            writeWav (juce::File (under (at)), WavSpec());
+        if (option == "--plugin")
+        {
+            ASSERT_EQ (::symlink (TOVIN_VST3_PATH, under (at).c_str()), 0);
+        }
     }
 
+    std::vector<std::string> args { "--in", "in.wav", "--out", "out.wav", "--plugin", TOVIN_VST3_PATH };
+    *std::next (std::find (args.begin(), args.end(), option)) = c.given;
+    const auto before = namesUnder (dir);
     workingFolder = dir.getFullPathName().toStdString();
     const auto run = runTool (args, dir, enterWorkingFolder);
     ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
-    EXPECT_EQ (run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ (readOutput (option == "--out" ? given : under ("out.wav")).frames, 1000);
+    EXPECT_EQ (run.exitCode, c.exitCode) << run.out << run.err;
     EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0) << "nothing goes into HOME";
+    std::set<std::string> made;
+    const auto after = namesUnder (dir);
+    std::set_difference (after.begin(), after.end(), before.begin(), before.end(), std::inserter (made, made.end()));
+    for (const auto* output : { "stdout.txt", "stderr.txt" })
+        made.erase (output);
+
+    if (c.exitCode != 0)
+    {
+        const auto lines = messages (run);
+        ASSERT_EQ (lines.size(), 1u) << run.err;
+        EXPECT_NE (lines[0].find (c.says), std::string::npos) << lines[0];
+        EXPECT_EQ (made, std::set<std::string>()) << "nothing is written";
+        if (c.held != nullptr)
+        {
+            EXPECT_EQ (dir.getChildFile (c.held).loadFileAsString(), "what it held");
+        }
+        return;
+    }
+    EXPECT_NE ((run.out + run.err).find (c.says), std::string::npos) << run.out << run.err;
+    const std::string output = option == "--out" ? at : "out.wav";
+    EXPECT_EQ (made, std::set<std::string> { output });
+    EXPECT_EQ (readOutput (under (output)).frames, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P (Tool, RendererLiteralPath, testing::ValuesIn (literalPaths),

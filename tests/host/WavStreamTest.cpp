@@ -48,7 +48,7 @@ TEST_P (WavHeader, ReadsBackAsTheFileItDescribes)
     ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), size), 0);
 
     host::WavReader reader;
-    const auto opened = reader.open (file);
+    const auto opened = reader.open (file.getFullPathName().toStdString());
     ASSERT_TRUE (opened.wasOk()) << opened.getErrorMessage();
     EXPECT_EQ (reader.numChannels(), c.channels);
     EXPECT_EQ (reader.sampleRate(), 44100.0);

@@ -1,5 +1,7 @@
 #include "host/WavStream.h"
 
+#include "host/Printable.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -21,6 +23,7 @@
  #include <io.h>
 #else
  #include <csignal>
+ #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
@@ -29,6 +32,8 @@ namespace host
 {
 namespace
 {
+namespace fs = std::filesystem;
+
 constexpr int integerFormat = 1;
 constexpr int floatFormat = 3;
 constexpr int extensibleFormat = 0xfffe;
@@ -37,15 +42,11 @@ constexpr juce::uint32 largestRiffSize = 0xffffffff;
 constexpr juce::int64 riffHeaderBytes = 36;     // the RIFF size counts these besides the samples
 constexpr juce::int64 rf64HeaderBytes = 72;
 constexpr int mostLinksFollowed = 40; // the system's own bound on a chain of symbolic links
+constexpr int temporaryNameTries = 16; // names already taken are passed over, this many at most
 
 juce::Result fail (const juce::String& message)
 {
     return juce::Result::fail (message);
-}
-
-std::filesystem::path filesystemPath (const juce::File& file)
-{
-    return std::filesystem::u8path (file.getFullPathName().toStdString());
 }
 
 juce::String describe (const std::error_code& error)
@@ -53,31 +54,42 @@ juce::String describe (const std::error_code& error)
     return error == std::errc::filename_too_long ? juce::String ("its name is too long") : juce::String (error.message());
 }
 
-// What a path names (through links). When the system cannot tell, for a
-// reason other than there being nothing, the type is none and problem says why.
-std::filesystem::file_status statusOf (const juce::File& file, juce::String& problem)
+// The system's reason for the last failed call of the C library.
+std::error_code lastError()
+{
+    return { errno, std::generic_category() };
+}
+
+// What a path names (through links); not_found only when there is nothing
+// of that name. When the system cannot tell (a file where the path needs a
+// folder, say), the type is none and problem says why.
+fs::file_type typeOf (const fs::path& file, juce::String& problem)
 {
     std::error_code error;
-    const auto status = std::filesystem::status (filesystemPath (file), error);
-    if (status.type() == std::filesystem::file_type::none)
+    const auto type = fs::status (file, error).type();
+    if (error && error != std::errc::no_such_file_or_directory)
+    {
         problem = describe (error);
-    return status;
+        return fs::file_type::none;
+    }
+    return type;
 }
 
 // The file a path finally names, its symbolic links followed as the system
-// follows them: a relative target is taken from the folder that really holds
-// the link (that folder's own path resolved first), and a chain longer than
-// the system's bound is refused. The last name need not exist: a new file, or
+// follows them: the folders on the way are resolved by the system (a ".."
+// after a linked folder leads up from where the link leads), a relative
+// target is taken from the folder that really holds the link, and a chain
+// longer than the system's bound is refused. The last name need not exist: a new file, or
 // the one a dangling link leads to. When there is no such file to name (a
 // missing folder on the way, too many links), problem says why.
-std::optional<juce::File> followLinks (const juce::File& file, juce::String& problem)
+std::optional<fs::path> followLinks (const fs::path& file, juce::String& problem)
 {
-    namespace fs = std::filesystem;
-    auto path = filesystemPath (file);
+    auto path = file;
     for (int links = 0;; ++links)
     {
         std::error_code error;
-        path = fs::canonical (path.parent_path(), error) / path.filename();
+        const auto folder = path.parent_path();
+        path = fs::canonical (folder.empty() ? fs::path (".") : folder, error) / path.filename();
         if (error)
         {
             problem = error == std::errc::no_such_file_or_directory ? juce::String ("no such folder") : describe (error);
@@ -90,7 +102,7 @@ std::optional<juce::File> followLinks (const juce::File& file, juce::String& pro
             return std::nullopt;
         }
         if (type != fs::file_type::symlink)
-            return juce::File (juce::String (juce::CharPointer_UTF8 (path.u8string().c_str())));
+            return path;
         if (links == mostLinksFollowed)
         {
             problem = describe (std::make_error_code (std::errc::too_many_symbolic_link_levels));
@@ -251,92 +263,111 @@ juce::Result walkChunks (juce::InputStream& in, const juce::String& name, Layout
     return juce::Result::ok();
 }
 
-// A path as the system's file functions take it.
-#if JUCE_WINDOWS
-using NativePath = std::wstring;
-NativePath nativePath (const juce::File& file)
-{
-    return file.getFullPathName().toWideCharPointer();
-}
-#else
-using NativePath = std::string;
-NativePath nativePath (const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
-}
-#endif
-
 #if JUCE_WINDOWS
 // What tells a file apart from every other: its volume's serial number and its
 // index on the volume.
 using FileIdentity = std::tuple<DWORD, DWORD, DWORD>;
+
+// The identity of the file open at handle, if it is one.
+std::optional<FileIdentity> identityOfHandle (HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle (handle, &information) == 0)
+        return std::nullopt;
+    return FileIdentity { information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow };
+}
+
+// The identity of what a path names (through links), if anything.
+std::optional<FileIdentity> identityOf (const fs::path& file)
+{
+    // FILE_FLAG_BACKUP_SEMANTICS opens a folder too.
+    const auto handle = CreateFileW (file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const auto identity = identityOfHandle (handle);
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle (handle);
+    return identity;
+}
+
+// The identity of the file that is the process's standard output, if any.
+std::optional<FileIdentity> standardOutputIdentity()
+{
+    return identityOfHandle (GetStdHandle (STD_OUTPUT_HANDLE));
+}
 #else
 // What tells a file apart from every other: its device and inode.
 using FileIdentity = std::pair<dev_t, ino_t>;
-#endif
 
 // The identity of what a path names (through links), if anything.
-std::optional<FileIdentity> identityOf (const juce::File& file)
+std::optional<FileIdentity> identityOf (const fs::path& file)
 {
-#if JUCE_WINDOWS
-    // FILE_FLAG_BACKUP_SEMANTICS opens a folder too.
-    const auto handle = CreateFileW (nativePath (file).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION information {};
-    const bool known = GetFileInformationByHandle (handle, &information) != 0;
-    CloseHandle (handle);
-    if (! known)
-        return std::nullopt;
-    return FileIdentity { information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow };
-#else
     struct stat status {};
-    if (::stat (nativePath (file).c_str(), &status) != 0)
+    if (::stat (file.c_str(), &status) != 0)
         return std::nullopt;
     return FileIdentity { status.st_dev, status.st_ino };
-#endif
 }
 
+// The identity of the file that is the process's standard output, if any.
+std::optional<FileIdentity> standardOutputIdentity()
+{
+    struct stat status {};
+    if (::fstat (STDOUT_FILENO, &status) != 0)
+        return std::nullopt;
+    return FileIdentity { status.st_dev, status.st_ino };
+}
+#endif
+
 // The file the handler removes: written before the handler is armed.
-NativePath::value_type removalPath[4096];
+fs::path::value_type removalPath[4096];
 std::atomic<bool> removalArmed { false };
 static_assert (std::atomic<bool>::is_always_lock_free, "the handler reads it");
 
 #if JUCE_WINDOWS
-juce::String systemMessage (DWORD code)
+std::FILE* openForReading (const fs::path& file)
 {
-    wchar_t text[512] {};
-    FormatMessageW (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                    (DWORD) std::size (text), nullptr);
-    return juce::String (text).trim();
+    return _wfopen (file.c_str(), L"rb");
 }
 
-// Opens a new file for writing, or says why it cannot. The file is shared for
-// deletion, so that the console control handler can remove it while it is open.
-std::FILE* openForWriting (const juce::File& file, juce::String& reason)
+int seekTo (std::FILE* f, juce::int64 offset, int origin)
 {
-    const auto handle = CreateFileW (nativePath (file).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return _fseeki64 (f, offset, origin);
+}
+
+juce::int64 positionOf (std::FILE* f)
+{
+    return _ftelli64 (f);
+}
+
+// Makes a new file for writing, or says why it cannot. The file is shared
+// for deletion, so that the console control handler can remove it while it
+// is open.
+std::FILE* createForWriting (const fs::path& file, std::error_code& error)
+{
+    const auto handle = CreateFileW (file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
     {
-        reason = systemMessage (GetLastError());
+        error = std::error_code ((int) GetLastError(), std::system_category());
         return nullptr;
     }
     const int descriptor = _open_osfhandle ((intptr_t) handle, _O_WRONLY | _O_BINARY);
-    if (descriptor == -1)
-    {
-        reason = std::strerror (errno);
-        CloseHandle (handle);
-        return nullptr;
-    }
-    std::FILE* f = _fdopen (descriptor, "wb");
+    std::FILE* f = descriptor == -1 ? nullptr : _fdopen (descriptor, "wb");
     if (f == nullptr)
     {
-        reason = std::strerror (errno);
-        _close (descriptor);
+        error = lastError();
+        if (descriptor == -1)
+            CloseHandle (handle);
+        else
+            _close (descriptor);
+        DeleteFileW (file.c_str());
     }
     return f;
+}
+
+// Why the process may not write the file, or nothing.
+juce::String whyNotWritable (const fs::path& file)
+{
+    return _waccess (file.c_str(), 2) == 0 ? juce::String() : describe (lastError());
 }
 
 // Runs on a thread of its own when Ctrl+C, Ctrl+Break or closing the console
@@ -350,13 +381,42 @@ BOOL WINAPI removeOnConsoleEvent (DWORD)
     return FALSE;
 }
 #else
-// Opens a new file for writing, or says why it cannot.
-std::FILE* openForWriting (const juce::File& file, juce::String& reason)
+std::FILE* openForReading (const fs::path& file)
 {
-    std::FILE* f = std::fopen (nativePath (file).c_str(), "wb");
+    return std::fopen (file.c_str(), "rb");
+}
+
+int seekTo (std::FILE* f, juce::int64 offset, int origin)
+{
+    return ::fseeko (f, (off_t) offset, origin);
+}
+
+juce::int64 positionOf (std::FILE* f)
+{
+    return (juce::int64) ::ftello (f);
+}
+
+// Makes a new file for writing, or says why it cannot.
+std::FILE* createForWriting (const fs::path& file, std::error_code& error)
+{
+    const int descriptor = ::open (file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::FILE* f = descriptor < 0 ? nullptr : ::fdopen (descriptor, "wb");
     if (f == nullptr)
-        reason = std::strerror (errno);
+    {
+        error = lastError();
+        if (descriptor >= 0)
+        {
+            ::close (descriptor);
+            ::unlink (file.c_str());
+        }
+    }
     return f;
+}
+
+// Why the process may not write the file, or nothing.
+juce::String whyNotWritable (const fs::path& file)
+{
+    return ::access (file.c_str(), W_OK) == 0 ? juce::String() : describe (lastError());
 }
 
 // Gives the new file open at descriptor the owner, group and permissions of
@@ -365,16 +425,16 @@ std::FILE* openForWriting (const juce::File& file, juce::String& reason)
 // the group alone where the process is in it, else neither; the permissions
 // after them, since a change of owner may clear the set-id bits. Returns why
 // the permissions could not be set, or nothing.
-juce::String keepOwnerAndMode (int descriptor, const juce::File& replaced)
+juce::String keepOwnerAndMode (int descriptor, const fs::path& replaced)
 {
     struct stat status {};
-    if (::stat (nativePath (replaced).c_str(), &status) != 0)
-        return std::strerror (errno);
+    if (::stat (replaced.c_str(), &status) != 0)
+        return describe (lastError());
     const bool owned = ::fchown (descriptor, status.st_uid, status.st_gid) == 0
                        || ::fchown (descriptor, (uid_t) -1, status.st_gid) == 0;
     juce::ignoreUnused (owned); // the process's own owner and group are the fallback
     if (::fchmod (descriptor, status.st_mode & 07777) != 0)
-        return std::strerror (errno);
+        return describe (lastError());
     return {};
 }
 
@@ -387,29 +447,73 @@ extern "C" void removeAndEnd (int signalNumber)
     ::raise (signalNumber);
 }
 #endif
+
+// A file read through the C library, opened by its path's bytes; its length
+// is taken when it is opened.
+class FileInput final : public juce::InputStream
+{
+public:
+    explicit FileInput (std::FILE* opened) : file (opened)
+    {
+        if (seekTo (file.get(), 0, SEEK_END) == 0)
+            length = std::max (positionOf (file.get()), (juce::int64) 0);
+        seekTo (file.get(), 0, SEEK_SET);
+    }
+
+    juce::int64 getTotalLength() override { return length; }
+    bool isExhausted() override { return position >= length; }
+    juce::int64 getPosition() override { return position; }
+
+    int read (void* destination, int maxBytes) override
+    {
+        const auto got = std::fread (destination, 1, (size_t) std::max (maxBytes, 0), file.get());
+        position += (juce::int64) got;
+        return (int) got;
+    }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (seekTo (file.get(), newPosition, SEEK_SET) != 0)
+            return false;
+        position = newPosition;
+        return true;
+    }
+
+private:
+    std::unique_ptr<std::FILE, FileCloser> file;
+    juce::int64 length = 0;
+    juce::int64 position = 0;
+};
 } // namespace
 
-bool replaces (const juce::File& output, const juce::File& file)
+bool replaces (const fs::path& output, const fs::path& file)
 {
     const auto replaced = identityOf (output);
     return replaced.has_value() && replaced == identityOf (file);
 }
 
-juce::Result WavReader::open (const juce::File& file)
+bool replacesStandardOutput (const fs::path& output)
 {
-    name = file.getFullPathName();
+    const auto replaced = identityOf (output);
+    return replaced.has_value() && replaced == standardOutputIdentity();
+}
+
+juce::Result WavReader::open (const fs::path& file)
+{
+    name = shown (file);
     juce::String problem;
-    const auto type = statusOf (file, problem).type();
-    if (type == std::filesystem::file_type::none)
+    const auto type = typeOf (file, problem);
+    if (type == fs::file_type::none)
         return fail ("cannot open " + name + ": " + problem);
-    if (type == std::filesystem::file_type::not_found)
+    if (type == fs::file_type::not_found)
         return fail ("cannot open " + name + ": no such file");
-    if (type != std::filesystem::file_type::regular)
+    if (type != fs::file_type::regular)
         return fail ("cannot open " + name + ": not a regular file");
 
-    stream = file.createInputStream();
-    if (stream == nullptr)
-        return fail ("cannot open " + name);
+    std::FILE* opened = openForReading (file);
+    if (opened == nullptr)
+        return fail ("cannot open " + name + ": " + describe (lastError()));
+    stream = std::make_unique<FileInput> (opened);
 
     Layout layout;
     if (const auto result = walkChunks (*stream, name, layout); result.failed())
@@ -492,9 +596,9 @@ juce::MemoryBlock floatWavHeader (double sampleRate, int numChannels, juce::int6
     return header.getMemoryBlock();
 }
 
-void WavWriter::RemovalOnSignal::arm (const juce::File& file)
+void WavWriter::RemovalOnSignal::arm (const fs::path& file)
 {
-    const auto path = nativePath (file);
+    const auto& path = file.native();
     if (path.size() >= std::size (removalPath))
         return;
     removalArmed = false;
@@ -509,7 +613,7 @@ void WavWriter::RemovalOnSignal::arm (const juce::File& file)
     action.sa_handler = removeAndEnd;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
     {
         // A signal the process was started ignoring stays ignored (nohup).
         struct sigaction previous {};
@@ -524,50 +628,71 @@ WavWriter::RemovalOnSignal::~RemovalOnSignal()
     removalArmed = false;
 }
 
-juce::Result WavWriter::failure (const juce::String& what) const
+WavWriter::MadeFile::~MadeFile()
 {
-    return fail ("cannot write " + target.getFullPathName() + ": " + what);
+    std::error_code ignored;
+    if (! path.empty())
+        fs::remove (path, ignored);
 }
 
-juce::Result WavWriter::open (const juce::File& file, double sampleRate, int numChannels, juce::int64 numFrames)
+juce::Result WavWriter::failure (const juce::String& what) const
+{
+    return fail ("cannot write " + shown (target) + ": " + what);
+}
+
+juce::Result WavWriter::open (const fs::path& file, double sampleRate, int numChannels, juce::int64 numFrames)
 {
     target = file;
+    // Whatever is there: the system takes such a name as a folder's.
+    if (! file.has_filename())
+        return failure ("the name ends in \"/\", so it names a folder");
     juce::String problem;
-    const auto type = statusOf (file, problem).type();
-    if (type == std::filesystem::file_type::none)
+    const auto type = typeOf (file, problem);
+    if (type == fs::file_type::none)
         return failure (problem);
-    if (type == std::filesystem::file_type::directory)
+    if (type == fs::file_type::directory)
         return failure ("it is a folder");
-    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
+    if (type != fs::file_type::not_found && type != fs::file_type::regular)
         return failure ("not a regular file (tovin-host writes only to files)");
     const auto followed = followLinks (file, problem);
     if (! followed.has_value())
         return failure (problem);
     replaced = *followed;
-    // A link in /proc/self/fd leads to what the process holds open, which may
-    // have no name left (a deleted file): the name found must be that file's.
-    if (type == std::filesystem::file_type::regular && identityOf (replaced) != identityOf (file))
-        return failure ("the file it leads to has no name of its own to be replaced by");
-    if (replaced.exists() && ! replaced.hasWriteAccess())
-        return failure ("no permission");
+    if (type == fs::file_type::regular)
+    {
+        // A link in /proc/self/fd leads to what the process holds open, which may
+        // have no name left (a deleted file): the name found must be that file's.
+        if (identityOf (replaced) != identityOf (file))
+            return failure ("the file it leads to has no name of its own to be replaced by");
+        if (const auto why = whyNotWritable (replaced); why.isNotEmpty())
+            return failure (why);
+    }
 
     rate = sampleRate;
     channels = numChannels;
     writtenFrames = 0;
     rf64 = numFrames * numChannels * (juce::int64) sizeof (float) + riffHeaderBytes > (juce::int64) largestRiffSize;
-    // A short temporary name beside the target: one derived from the target's
-    // name would pass the file name limit although the target does not.
-    const auto prefix = ".tovin-host-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
-    const auto folder = replaced.getParentDirectory();
-    temporary = std::make_unique<juce::TemporaryFile> (replaced, folder.getNonexistentChildFile (prefix, ".tmp", false));
-    removal.arm (temporary->getFile());
-    juce::String reason;
-    out.reset (openForWriting (temporary->getFile(), reason));
+    // A short temporary name beside the target, one not taken yet: one
+    // derived from the target's name would pass the file name limit although
+    // the target does not.
+    const auto folder = replaced.parent_path();
+    std::error_code error;
+    for (int tries = 0; out == nullptr && tries < temporaryNameTries; ++tries)
+    {
+        const auto name = ".tovin-host-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".tmp";
+        const auto candidate = folder / name.toStdString();
+        removal.arm (candidate);
+        out.reset (createForWriting (candidate, error));
+        if (out != nullptr)
+            temporary.path = candidate;
+        else if (error != std::errc::file_exists)
+            break;
+    }
     if (out == nullptr)
-        return failure ("cannot make a temporary file in " + folder.getFullPathName() + ": " + reason);
+        return failure ("cannot make a temporary file in " + shown (folder) + ": " + describe (error));
 #if ! JUCE_WINDOWS
     // A new file keeps the default owner and permissions.
-    if (type == std::filesystem::file_type::regular)
+    if (type == fs::file_type::regular)
         if (const auto why = keepOwnerAndMode (::fileno (out.get()), replaced); why.isNotEmpty())
             return failure (why);
 #endif
@@ -606,8 +731,11 @@ juce::Result WavWriter::finish()
         return failure (std::strerror (errno));
     if (std::fclose (out.release()) != 0)
         return failure (std::strerror (errno));
-    if (! temporary->overwriteTargetFileWithTemporary())
-        return failure ("cannot put the finished file in place");
+    std::error_code error;
+    fs::rename (temporary.path, replaced, error);
+    if (error)
+        return failure ("cannot put the finished file in place: " + describe (error));
+    temporary.path.clear();
     return juce::Result::ok();
 }
 } // namespace host
