@@ -462,7 +462,7 @@ void LinearPath::designFilters (const Layout& layout, Filters& filters, DesignCr
     filters.designPartitionSize = partitionSize;
 }
 
-LinearPath::DesignCrew& LinearPath::sharedCrew()
+DesignCrew& LinearPath::sharedCrew()
 {
     static DesignCrew crew (processCpuCount());
     return crew;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/ComplexFFT.h"
-#include "dsp/ThreadCrew.h"
+#include "dsp/DesignCrew.h"
 #include "dsp/ThirdOctave.h"
 
 #include <algorithm>
@@ -160,22 +160,9 @@ public:
     // could not be had; the path must then not be used.
     bool prepare (double newSampleRate, int quality) noexcept;
 
-    // Scratch of one thread's band designs.
-    struct DesignScratch
-    {
-        std::vector<std::complex<double>> spectrum, partitionFrame;
-        std::vector<std::complex<double>> paritySums; // the decorrelators' even and odd bands, per bin
-        std::vector<double> tapsA, tapsB;
-        // The caller's: the decorrelators' squared high-pass response at the
-        // design bins, kept while the corner and the sizes stay.
-        std::vector<std::complex<double>> highPassSquared;
-        double highPassHz = 0.0, highPassRate = 0.0;
-    };
-
     // The threads that run offline designs beside the rendering threads: one
     // crew for every path of the module, sized to the CPUs the process may
     // use when first asked for.
-    using DesignCrew = ThreadCrew<DesignScratch>;
     static DesignCrew& sharedCrew();
 
     // The design job bound to this path: runs designFilters with its sizes

@@ -401,7 +401,7 @@ TEST_P (LinearRedesign, EqualsAFreshDesignOnOneThread)
     auto changed = fiveBands();
     c.change (changed);
 
-    LinearPath::DesignCrew crew (crewSize);
+    wdsp::DesignCrew crew (crewSize);
     LinearPath::Filters redesigned, fresh;
     first.designFilters (fiveBands(), redesigned, &crew);
     then.designFilters (changed, redesigned, &crew);
@@ -439,7 +439,7 @@ TEST (LinearWorker, TheCrewFollowsTheAffinityMask)
 
     LinearPath path;
     ASSERT_TRUE (path.prepare (48000.0, 0));
-    LinearPath::DesignCrew crew (usable);
+    wdsp::DesignCrew crew (usable);
     LinearPath::Filters filters;
     path.designFilters (fiveBands(), filters, &crew);
     EXPECT_EQ (crew.numThreads(), 1) << "ten jobs, one thread beside the caller";
@@ -476,9 +476,9 @@ TEST (LinearWorker, ACrewStartedFromAPinnedThreadUsesTheProcessCpus)
         std::mutex mutex;
         std::condition_variable allIn;
         int joined = 0;
-        LinearPath::DesignCrew crew (size);
-        LinearPath::DesignScratch own;
-        crew.run (helpers, [&] (LinearPath::DesignScratch& scratch)
+        wdsp::DesignCrew crew (size);
+        wdsp::DesignScratch own;
+        crew.run (helpers, [&] (wdsp::DesignScratch& scratch)
         {
             cpu_set_t mine;
             CPU_ZERO (&mine);
@@ -506,17 +506,17 @@ TEST (LinearWorker, FourCallersShareAFreshCrewWhileItStartsItsThreads)
 {
     for (int attempt = 0; attempt < 10; ++attempt)
     {
-        LinearPath::DesignCrew crew (16);
+        wdsp::DesignCrew crew (16);
         std::atomic<int> runsByHelpers { 0 };
         std::vector<std::thread> callers;
         for (int c = 0; c < 4; ++c)
             callers.emplace_back ([&crew, &runsByHelpers, c]
             {
-                LinearPath::DesignScratch own;
+                wdsp::DesignScratch own;
                 for (int round = 0; round < 8; ++round)
                 {
                     const int helpers = 2 + (c + round) % 4;
-                    crew.run (helpers, [&] (LinearPath::DesignScratch& scratch)
+                    crew.run (helpers, [&] (wdsp::DesignScratch& scratch)
                     {
                         scratch.tapsA.assign (64, (double) round);
                         scratch.tapsA.push_back (scratch.tapsA.front());

@@ -1055,61 +1055,64 @@ void withoutRoot()
 }
 } // namespace
 
-// A writable output in a folder where no file can be made is refused, and the
-// line names that folder as the cause.
-TEST_F (RendererRun, NamesTheFolderWhereNoTemporaryFileCanBeMade)
+namespace
 {
-    writeWav (dir.getChildFile ("in.wav"), WavSpec());
-    const auto locked = dir.getChildFile ("locked");
-    const auto out = locked.getChildFile ("out.wav");
-    ASSERT_TRUE (locked.createDirectory());
-    ASSERT_TRUE (out.replaceWithText ("what it held"));
-    const std::pair<juce::File, mode_t> modes[] = { { dir, 0755 }, { dir.getChildFile ("in.wav"), 0644 }, { out, 0666 }, { locked, 0555 } };
-    for (const auto& [file, mode] : modes)
-    {
-        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), mode), 0);
-    }
-
-    const auto run = runTool ({ "--in", path ("in.wav"), "--out", out.getFullPathName().toStdString() }, dir, withoutRoot);
-    ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
-    ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
-    EXPECT_EQ (run.exitCode, 1) << run.out << run.err;
-    const auto lines = messages (run);
-    ASSERT_EQ (lines.size(), 1u) << run.err;
-    EXPECT_NE (lines[0].find ("cannot make a temporary file in " + locked.getFullPathName().toStdString() + ": Permission denied"),
-               std::string::npos)
-        << lines[0];
-    EXPECT_EQ (out.loadFileAsString(), "what it held");
-    EXPECT_EQ (locked.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
-}
-
-// A finished file that the system refuses to put in place (over another
-// owner's file in a sticky folder) is reported with the system's reason; the
-// target keeps what it held and the temporary file is removed.
-TEST_F (RendererRun, SaysWhyTheFinishedFileCannotBePutInPlace)
+// A writable output, in a folder of the given mode, that the tool (as
+// nobody where it is started as root) cannot replace; the line gives the
+// cause, in which {folder} stands for the folder's path.
+struct RefusedReplacement
 {
-    if (::geteuid() != 0)
+    const char* name;
+    mode_t folderMode;
+    const char* line;
+    bool needsRoot; // the output must belong to another user than the tool's
+};
+
+const RefusedReplacement refusedReplacements[] = {
+    // No temporary file can be made in the folder.
+    { "FolderWhereNoFileCanBeMade", 0555, "cannot make a temporary file in {folder}: Permission denied", false },
+    // The temporary file may not be renamed over another owner's file in a sticky folder.
+    { "OtherOwnersFileInAStickyFolder", 01777, "cannot put the finished file in place: Operation not permitted", true },
+};
+
+class RendererRefusedReplacement : public RendererRun, public testing::WithParamInterface<RefusedReplacement>
+{
+};
+} // namespace
+
+// The output is refused with one line that gives the cause; it keeps what it
+// held, and no temporary file is left beside it.
+TEST_P (RendererRefusedReplacement, SaysWhyAndLeavesTheOutputAsItWas)
+{
+    const auto& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
         GTEST_SKIP() << "a file of another owner than the tool's takes root";
     writeWav (dir.getChildFile ("in.wav"), WavSpec());
-    const auto shared = dir.getChildFile ("shared");
-    const auto out = shared.getChildFile ("out.wav");
-    ASSERT_TRUE (shared.createDirectory());
+    const auto parent = dir.getChildFile ("folder");
+    const auto out = parent.getChildFile ("out.wav");
+    ASSERT_TRUE (parent.createDirectory());
     ASSERT_TRUE (out.replaceWithText ("what it held"));
-    const std::pair<juce::File, mode_t> modes[] = { { dir, 0755 }, { dir.getChildFile ("in.wav"), 0644 }, { out, 0666 }, { shared, 01777 } };
+    const std::pair<juce::File, mode_t> modes[] = { { dir, 0755 }, { dir.getChildFile ("in.wav"), 0644 }, { out, 0666 },
+                                                     { parent, c.folderMode } };
     for (const auto& [file, mode] : modes)
     {
         ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), mode), 0);
     }
 
     const auto run = runTool ({ "--in", path ("in.wav"), "--out", out.getFullPathName().toStdString() }, dir, withoutRoot);
+    ::chmod (parent.getFullPathName().toRawUTF8(), 0755);
     ASSERT_TRUE (run.exited) << "killed by a signal\n" << run.err;
     EXPECT_EQ (run.exitCode, 1) << run.out << run.err;
     const auto lines = messages (run);
     ASSERT_EQ (lines.size(), 1u) << run.err;
-    EXPECT_NE (lines[0].find ("cannot put the finished file in place: Operation not permitted"), std::string::npos) << lines[0];
+    const auto expected = juce::String (c.line).replace ("{folder}", parent.getFullPathName()).toStdString();
+    EXPECT_NE (lines[0].find (expected), std::string::npos) << lines[0];
     EXPECT_EQ (out.loadFileAsString(), "what it held");
-    EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_EQ (parent.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P (Tool, RendererRefusedReplacement, testing::ValuesIn (refusedReplacements),
+                          [] (const testing::TestParamInfo<RefusedReplacement>& testCase) { return std::string (testCase.param.name); });
 
 namespace
 {
