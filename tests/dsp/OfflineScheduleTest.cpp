@@ -77,7 +77,8 @@ protected:
     // crossover in use 50 ms after the jump.
     double crossover50msAfterTheJump (bool sweep)
     {
-        const auto [fs, block] = GetParam();
+        const double fs = std::get<0> (GetParam());
+        const int block = std::get<1> (GetParam());
         wdsp::SpreadEngine e;
         splitAtOneCrossover (e, sweep ? 500.0f : 800.0f);
         e.renderingOffline = true;
