@@ -19,7 +19,6 @@ namespace
 {
 using tovin::test::correlatedNoise;
 using tovin::test::prepareLinear;
-using tovin::test::settleLinear;
 using tovin::test::Stereo;
 
 // Split at one crossover, the upper section turned by phase rotation.
@@ -129,7 +128,6 @@ bool waitForPublishedSet (const wdsp::LinearPath& path)
     }
     return false;
 }
-
 } // namespace
 
 // Real time plays the same blocks, with automation under way: "Range low"
